@@ -1,0 +1,91 @@
+// The simulator's world: airports, runways and ILS transmitters, fed in through this small interface
+// (the navigation-data reader fills it; tests add a few by hand). Ground height is flat around each
+// airport at its elevation; far from every airport it is the sea level fallback.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skyvane::sim {
+
+struct Airport {
+  std::string icao;
+  std::string name;
+  double lat_deg = 0.0;
+  double lon_deg = 0.0;
+  double elevation_ft = 0.0;
+};
+
+struct Runway {
+  std::string airport_icao;
+  std::string ident;              // "27L" (the end at lat1/lon1)
+  double lat1_deg = 0.0, lon1_deg = 0.0;  // threshold of this end
+  double lat2_deg = 0.0, lon2_deg = 0.0;  // threshold of the opposite end
+  double heading_true_deg = 0.0;  // from end 1 towards end 2
+  double length_m = 0.0;
+  double width_m = 45.0;
+};
+
+// One ILS: a localiser (and usually a glide slope) serving one runway end.
+struct IlsTransmitter {
+  std::string ident;               // "INN"
+  std::string airport_icao;
+  double frequency_mhz = 0.0;      // 108.10 .. 111.95
+  double course_true_deg = 0.0;    // the inbound localiser course
+  double loc_lat_deg = 0.0;        // localiser antenna (beyond the far end of the runway)
+  double loc_lon_deg = 0.0;
+  double threshold_lat_deg = 0.0;  // threshold served: where the glide path meets the runway
+  double threshold_lon_deg = 0.0;
+  double threshold_elevation_ft = 0.0;
+  double glide_slope_deg = 3.0;    // 0: localiser only
+  double range_m = 18.0 * 1852.0;  // localiser service range
+  // Half of the course sector: full-scale needle. 0: computed so that full scale lies 105 m either
+  // side of the centre line at the threshold, capped at 3 deg (a sector at most 6 deg wide).
+  double half_sector_deg = 0.0;
+};
+
+class World {
+ public:
+  void add_airport(const Airport& a);
+  void add_runway(const Runway& r);
+  void add_ils(const IlsTransmitter& ils);
+  void clear();
+
+  const std::vector<Airport>& airports() const { return airports_; }
+  const std::vector<Runway>& runways() const { return runways_; }
+  const std::vector<IlsTransmitter>& ils() const { return ils_; }
+
+  const Airport* find_airport(const std::string& icao) const;  // case-insensitive
+  const Airport* nearest_airport(double lat_deg, double lon_deg, double* distance_m = nullptr) const;
+  // Up to n airports within max_distance_m, nearest first.
+  std::vector<const Airport*> nearest_airports(double lat_deg, double lon_deg, std::size_t n,
+                                               double max_distance_m) const;
+  // ILS transmitters on a frequency (to 0.01 MHz).
+  std::vector<const IlsTransmitter*> ils_on(double frequency_mhz) const;
+
+  // Ground height at a point: the elevation of the nearest airport within ground_radius_m, else
+  // sea_level_ground_m (0).
+  double ground_elevation_m(double lat_deg, double lon_deg) const;
+  double ground_radius_m = 25000.0;
+
+  // Magnetic variation (east positive). Default: a centred tilted dipole field, good to some
+  // degrees; an override replaces it everywhere (tests, or a region with a known value).
+  double magnetic_variation_deg(double lat_deg, double lon_deg) const;
+  std::optional<double> magvar_override_deg;
+
+ private:
+  std::vector<Airport> airports_;
+  std::vector<Runway> runways_;
+  std::vector<IlsTransmitter> ils_;
+};
+
+// Great-circle helpers on the mean sphere.
+double distance_m(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
+double bearing_true_deg(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
+// The point reached from (lat, lon) going distance_m on bearing_deg.
+void destination(double lat_deg, double lon_deg, double bearing_deg, double distance_m,
+                 double* lat_out_deg, double* lon_out_deg);
+
+}  // namespace skyvane::sim
