@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test. Benchmarks are built (so they keep compiling) but not run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+jobs=$(nproc)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVANE_SANITIZE=ON
+cmake --build build/test -j "$jobs"
+mkdir -p build/artifacts
+export QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build/test --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,194 @@
+#include "ui/frame.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "efis/efis_state.h"
+#include "flightcontrol/autopilot.h"
+#include "flightcontrol/cycle.h"
+#include "flightcontrol/track.h"
+#include "navdata/targets.h"
+#include "platform/clock/clock.h"
+#include "simlink/connection.h"
+#include "ui/ap_panel.h"
+#include "ui/flight_record.h"
+#include "ui/frame_state.h"
+#include "ui/message_box.h"
+#include "ui/panel_state.h"
+#include "ui/session_log.h"
+
+QWidget* hApWindow = nullptr;
+bool initmodule = false;
+bool initmodule_dlgreadings = false;
+
+namespace {
+QWidget* hSkvWindow = nullptr;      // the hidden main window; never shown
+QTimer* PreStepTimer = nullptr;     // the 100 ms control-cycle timer; null when none runs
+FrameOptions frame_options;
+std::uint64_t run_start_ms = 0;     // clock reading when the message loop started
+std::atomic<bool> stop_signalled{false};
+
+void on_stop_signal(int) { stop_signalled = true; }
+
+void module_init()
+{
+    if (!PreStepTimer) {
+        PreStepTimer = new QTimer(hSkvWindow);
+        // Fast-forward: ticks back to back on the virtual clock, still through the event loop so
+        // that windows and sockets are served between cycles.
+        PreStepTimer->setInterval(frame_options.fast ? 0 : static_cast<int>(platform::tick_period_ms));
+        QObject::connect(PreStepTimer, &QTimer::timeout, [] {
+            if (frame_options.fast) platform::clock_tick();
+            PreStepTimerProc();
+            const double elapsed_s =
+                static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
+            if (stop_signalled || (frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s))
+                request_shutdown();
+        });
+        PreStepTimer->start();
+    }
+    write_dbgline("Skyvane init OK!");
+    init_errors();
+    write_dbgline("Errors have been initialized. ");
+    init_adjusts();
+    write_dbgline("Adjusts have been initialized. ");
+    write_dbgline("Reading NAV targets into memory ....");
+    inittargets();
+}
+
+void module_deinit()
+{
+    write_dbgline("Shutdown procedure initiated .... ");
+    if (PreStepTimer) {
+        PreStepTimer->stop();
+        delete PreStepTimer;
+        PreStepTimer = nullptr;
+        write_dbgline("Prestep timer killed. ");
+    }
+    destroy_autopilot();
+    write_dbgline("Memory deallocated. ");
+    close_session_log();
+}
+}  // namespace
+
+void init_module()
+{
+    if (!app) return;
+    if (!initmodule_dlgreadings) app->targetheading = app->heading;
+    update_hdg_display();
+    if (!initmodule_dlgreadings) app->targetclimb = app->climbrate;
+    update_vs_display();
+    if (!initmodule_dlgreadings) app->targetspeed = app->ias;
+    update_spd_display();
+    if (!initmodule_dlgreadings) app->targetaltitude = app->altitude;
+    update_alt_display();
+    track_index = 0;
+    ltrack_sampletime = track_sampleinterval;
+    initmodule = true;
+    init_db_flight(false, true);
+}
+
+namespace {
+// Destroying the hidden main window: both panels first (their closing steps come first),
+// then the shutdown steps, then the end of the message loop with exit code 0.
+void destroy_main_window()
+{
+    if (!hSkvWindow) return;
+    QWidget* window = hSkvWindow;
+    hSkvWindow = nullptr;
+    hEfisWindow = nullptr;
+    if (hApWindow) delete hApWindow;
+    module_deinit();
+    delete window;
+    QApplication::exit(0);
+}
+}  // namespace
+
+void request_shutdown()
+{
+    // Queued, so that a window is never destroyed inside one of its own event handlers.
+    if (!hSkvWindow) return;
+    if (PreStepTimer) PreStepTimer->stop();  // no cycle runs after the decision to stop
+    QTimer::singleShot(0, destroy_main_window);
+}
+
+const char* frame_usage()
+{
+    return "usage: skyvane [--headless] [--fast] [--duration SECONDS]\n"
+           "  --headless          show no window (for servers and CI)\n"
+           "  --fast              run on the virtual clock, cycles back to back\n"
+           "  --duration SECONDS  stop after this many simulated seconds\n";
+}
+
+bool parse_frame_options(int argc, char** argv, FrameOptions& options, std::string& error,
+                         bool& help)
+{
+    help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--fast") {
+            options.fast = true;
+        } else if (arg == "--duration") {
+            if (i + 1 >= argc) {
+                error = "--duration needs a number of seconds";
+                return false;
+            }
+            const char* text = argv[++i];
+            char* end = nullptr;
+            const double value = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !(value >= 0.0) || value > 1e9) {
+                error = std::string("--duration: not a number of seconds: '") + text + "'";
+                return false;
+            }
+            options.duration_s = value;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+int WinMain(const FrameOptions& options)
+{
+    frame_options = options;
+    headless = options.headless;
+    if (options.fast)
+        platform::clock_use_virtual();
+    else
+        platform::clock_use_real();
+
+    // The session log is written where the program was started, whatever the home directory.
+    open_session_log(std::filesystem::current_path().string());
+    create_autopilot();
+
+    hSkvWindow = new QWidget(nullptr);
+    hSkvWindow->setWindowTitle("aerovane");
+    write_dbgline("Hidden main Aerovane window created. ");
+
+    module_init();
+
+    if (!create_ap_panel(hSkvWindow)) {
+        write_dbgline("Error: Unable to create AP panel ! ");
+        MessageBox("Unable to create Skyvane Panel", "Warning!", MB_OK | MB_ICONINFORMATION);
+    } else if (!options.headless) {
+        hApWindow->resize(400, 300);
+        hApWindow->show();
+    }
+
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+    run_start_ms = platform::clock_tickcount_ms();
+    if (options.duration_s == 0.0) request_shutdown();
+    return QApplication::exec();
+}

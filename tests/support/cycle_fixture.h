@@ -1,0 +1,112 @@
+#pragma once
+// A control cycle on the virtual clock with a connected-looking simulator link and a real
+// (offscreen) autopilot panel, for tests of the cycle's gate and steps.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/flightplan_state.h"
+#include "flightcontrol/autopilot.h"
+#include "flightcontrol/cycle.h"
+#include "flightcontrol/manoeuvres.h"
+#include "flightcontrol/track.h"
+#include "platform/clock/clock.h"
+#include "simlink/connection.h"
+#include "ui/flight_record.h"
+#include "ui/frame_state.h"
+#include "ui/session_log.h"
+
+inline QApplication& test_application()
+{
+    static int argc = 1;
+    static char name[] = "skyvane-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+class CycleFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_application();
+        log_dir_ = std::filesystem::temp_directory_path() /
+                   ("skyvane-cycle-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(log_dir_);
+        ASSERT_TRUE(open_session_log(log_dir_.string()));
+        platform::clock_use_virtual();
+        create_autopilot();
+        flight = FLIGHT{};
+        initmodule = false;
+        debugtime = 0;
+        timeacc = 1.0;
+        ltimeacc = 1.0;
+        simtime = lsimtime = simtimediff = 0.0;
+        trackingtarget = ltrackingtarget = 0;
+        track_index = 0;
+        blocktimeacc = fp_mustload = fp_mustimport = fp_mustrun = false;
+        panel_ = std::make_unique<QWidget>();
+        hApWindow = panel_.get();
+        connect_simulator();
+    }
+
+    void TearDown() override
+    {
+        cycle_step_observer = nullptr;
+        hApWindow = nullptr;
+        panel_.reset();
+        hSimConnect = nullptr;
+        simrunning = false;
+        destroy_autopilot();
+        close_session_log();
+        std::filesystem::remove_all(log_dir_);
+    }
+
+    // What opening the connection does to the clock: simtime counts from now, and the cycle
+    // waits one second before it controls anything.
+    void connect_simulator()
+    {
+        hSimConnect = &fake_connection_;
+        starttickcount = tickcount_laststop = platform::clock_tickcount_ms();
+        simrunning = true;
+    }
+
+    // n ticks of the 100 ms timer, each one cycle.
+    void run_cycles(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            platform::clock_tick();
+            PreStep();
+        }
+    }
+    void run_seconds(double s) { run_cycles(static_cast<int>(s * 10.0 + 0.5)); }
+
+    std::string session_log() const
+    {
+        std::ifstream in(log_dir_ / "session_dbg.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static int count_of(const std::string& text, const std::string& needle)
+    {
+        int n = 0;
+        for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1))
+            ++n;
+        return n;
+    }
+
+    std::filesystem::path log_dir_;
+    std::unique_ptr<QWidget> panel_;
+    int fake_connection_ = 0;  // only its address is used: a non-null connection handle
+};
