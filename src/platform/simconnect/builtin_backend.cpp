@@ -405,7 +405,7 @@ bool apply(sim::Simulator& s, const BuiltinStart& c)
 {
     std::string error;
     if (!c.aircraft.empty() && !s.load_aircraft(c.aircraft, &error)) {
-        log_line("built-in simulator: aircraft \"" + c.aircraft + "\" not loaded: " + error);
+        log_once("built-in simulator: aircraft \"" + c.aircraft + "\" not loaded: " + error);
         return false;
     }
     sim::WeatherState w = s.weather();
@@ -423,7 +423,7 @@ bool apply(sim::Simulator& s, const BuiltinStart& c)
     } else if (c.airspeed_kt > 0.0) {
         if (!s.place_in_air_trimmed(c.latitude_deg, c.longitude_deg, c.altitude_ft, c.heading_deg,
                                     c.airspeed_kt, &error))
-            log_line("built-in simulator: start not trimmed: " + error);
+            log_once("built-in simulator: start not trimmed: " + error);
     } else {
         // No speed given: the simulator's own choice for an aircraft put into the air.
         sim::InitPosition p;

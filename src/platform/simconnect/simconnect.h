@@ -76,12 +76,9 @@ struct InitPosition {
     double bank;       // deg
     double heading;    // deg true
     std::uint32_t on_ground;  // 1: put on the ground (altitude is ignored)
-    std::uint32_t airspeed;   // kt indicated; init_airspeed_cruise or init_airspeed_keep
+    std::uint32_t airspeed;   // kt indicated; 0 keeps the present speed (in the air)
 };
 static_assert(sizeof(InitPosition) == 56);
-
-inline constexpr std::uint32_t init_airspeed_cruise = 0xFFFFFFFFu;  // the aircraft's cruise speed
-inline constexpr std::uint32_t init_airspeed_keep = 0xFFFFFFFEu;    // keep the present speed
 
 // ---------------------------------------------------------------------------------------------
 // Requests

@@ -18,10 +18,14 @@
 #include "platform/simconnect/backend.h"
 #include "platform/simconnect/simconnect.h"
 #include "platform/simconnect/units.h"
+#include "records.h"
 
 namespace {
 
 using sc::Dimension;
+using sctest::at;
+using sctest::collect;
+using sctest::Got;
 
 // The scripted simulator. Numbers are kept in base units and converted with units.h, as a
 // backend that talks to another program would.
@@ -163,35 +167,8 @@ private:
     std::vector<Var> vars_;
 };
 
-// A received record, copied out of the callback (8-byte aligned like the original).
-struct Got {
-    std::vector<std::uint64_t> words;
-    std::uint32_t size;
-    const sc::Recv* recv() const { return reinterpret_cast<const sc::Recv*>(words.data()); }
-    sc::RecvKind kind() const { return recv()->kind; }
-    template <class R>
-    const R& as() const { return *static_cast<const R*>(recv()); }
-};
-
-void collect(const sc::Recv* msg, std::uint32_t size, void* context)
-{
-    auto* out = static_cast<std::vector<Got>*>(context);
-    Got g{std::vector<std::uint64_t>((size + 7) / 8), size};
-    std::memcpy(g.words.data(), msg, size);
-    EXPECT_EQ(msg->size, size);
-    out->push_back(std::move(g));
-}
-
 std::vector<std::string> log_lines;
 void sink(const char* line) { log_lines.emplace_back(line); }
-
-template <class T>
-T at(const std::byte* p, std::size_t offset)
-{
-    T v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
 
 class Connection : public ::testing::Test {
 protected:
