@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "sim/aircraft_state.h"
+#include "sim/modes.h"
 #include "sim/traffic.h"
 #include "sim/weather.h"
 #include "sim/world.h"
 
 namespace skyvane::sim {
+
+struct LinearModes;  // modes.h
 
 inline constexpr double kFixedStep_s = 1.0 / 120.0;
 
@@ -45,6 +48,12 @@ struct InitPosition {
   double heading_deg = 0.0;      // true
   std::uint32_t on_ground = 0;
   std::uint32_t airspeed_kt = 0;
+};
+
+// Configuration for place_in_air_trimmed.
+struct TrimOptions {
+  int flaps_index = 0;
+  bool gear_down = false;  // fixed gear is always down
 };
 
 struct SimClock {
@@ -74,11 +83,12 @@ class Simulator {
   // Parked on the ground: engines running at idle, parking brake off, flaps up, gear down.
   // elevation_ft NaN: take the world's ground height at that point.
   void place_on_ground(double lat_deg, double lon_deg, double elevation_ft, double heading_true_deg);
-  // In level flight, trimmed (elevator trim and throttle/collective), gear and flaps up, wings level.
-  // Returns false (and says why) when no trim exists at that speed and height; the aircraft is then
-  // placed there at that speed untrimmed.
+  // In level flight, trimmed (elevator trim and throttle; a helicopter also holds the cyclic and
+  // pedal it needs), wings level, flaps and gear as the options say (default: up). Returns false
+  // (and says why) when no trim exists at that speed and height; the aircraft is then placed there
+  // at that speed, as near to trim as the controls reach.
   bool place_in_air_trimmed(double lat_deg, double lon_deg, double alt_ft, double heading_true_deg,
-                            double ias_kt, std::string* error = nullptr);
+                            double ias_kt, std::string* error = nullptr, const TrimOptions& options = {});
   void set_initial_position(const InitPosition& pos);
 
   // --- Time ---------------------------------------------------------------------------------
@@ -152,8 +162,14 @@ class Simulator {
   bool set_object_initial_position(std::uint32_t id, const InitPosition& pos);
   static constexpr std::uint32_t kUserObjectId = 1;
 
+  // --- Analysis -----------------------------------------------------------------------------
+  // Dynamic modes of the present flight condition by numerical linearisation of the nonlinear model
+  // (see modes.h). Meaningful in steady flight, e.g. right after place_in_air_trimmed.
+  LinearModes linear_modes() const;
+
+  struct Impl;  // opaque: defined inside the library
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
