@@ -51,30 +51,28 @@ void CalcSphericalGPSPosition(VECTOR3 Pos1, double& newlat, double& newlon, doub
                                  std::cos(delta) - std::sin(phi1) * std::sin(newlat));
 }
 
-namespace {
 // A double outside int32 (or NaN) cannot be converted without undefined behaviour; such values
 // only come from corrupt readings, so they saturate (NaN gives 0).
-std::int32_t to_int32(double v)
+std::int32_t truncate_to_int(double v)
 {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<std::int32_t>(v);
 }
-}  // namespace
 
 std::int32_t round_to_int(double x)
 {
     double i = 0.0;
     const double f = std::modf(x, &i);
-    return to_int32(f >= 0.5 ? i + 1.0 : i);
+    return truncate_to_int(f >= 0.5 ? i + 1.0 : i);
 }
 
 std::int32_t Round(double x)
 {
     const double i = std::trunc(x);
     const double j = i + 1.0;
-    return to_int32((x - i) < (j - x) ? i : j);
+    return truncate_to_int((x - i) < (j - x) ? i : j);
 }
 
 int dayofweek(int d, int m, int y)

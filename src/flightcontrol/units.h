@@ -59,5 +59,9 @@ std::int32_t round_to_int(double x);
 // Nearest of trunc(x) and trunc(x) + 1, a tie going up (2.5 -> 3, -2.7 -> -2).
 std::int32_t Round(double x);
 
+// x truncated toward zero; saturates outside int32, NaN gives 0 (corrupt readings never cause
+// undefined behaviour).
+std::int32_t truncate_to_int(double x);
+
 // Weekday of a Gregorian date, 0 = Sunday .. 6 = Saturday; m is 1..12.
 int dayofweek(int d, int m, int y);

@@ -1,8 +1,15 @@
 #pragma once
 // Building and refreshing the target index.
 
-// Rebuilds the target index around the aircraft from the loaded navigation arrays.
+extern int tv_index_begin;  // index of the first traffic entry
+
+// Rebuilds the target index around the aircraft from the loaded navigation arrays and traffic.
 void inittargets();
 
-// Once-a-second refresh of the traffic part of the index and the flight bookkeeping.
+// Once-a-second refresh of the flight bookkeeping.
 void updatevesselindex();
+
+// Append the AI aircraft (type 1) or helicopters (type 2) reported in the last second from index
+// `cnt` on; return the next free index. Entries beyond the index's capacity are left out.
+int addtargetsAC(int cnt);
+int addtargetsHELI(int cnt);

@@ -71,6 +71,13 @@ void module_deinit()
         PreStepTimer = nullptr;
         write_dbgline("Prestep timer killed. ");
     }
+    if (hSimConnect) {
+        if (SUCCEEDED(SimConnect_Close(hSimConnect)))
+            write_dbgline("Simconnect connection closed. ");
+        else
+            write_dbgline("Simconnect connection close failed. ");
+        hSimConnect = nullptr;
+    }
     destroy_autopilot();
     write_dbgline("Memory deallocated. ");
     close_session_log();
@@ -116,47 +123,6 @@ void request_shutdown()
     if (!hSkvWindow) return;
     if (PreStepTimer) PreStepTimer->stop();  // no cycle runs after the decision to stop
     QTimer::singleShot(0, destroy_main_window);
-}
-
-const char* frame_usage()
-{
-    return "usage: skyvane [--headless] [--fast] [--duration SECONDS]\n"
-           "  --headless          show no window (for servers and CI)\n"
-           "  --fast              run on the virtual clock, cycles back to back\n"
-           "  --duration SECONDS  stop after this many simulated seconds\n";
-}
-
-bool parse_frame_options(int argc, char** argv, FrameOptions& options, std::string& error,
-                         bool& help)
-{
-    help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--fast") {
-            options.fast = true;
-        } else if (arg == "--duration") {
-            if (i + 1 >= argc) {
-                error = "--duration needs a number of seconds";
-                return false;
-            }
-            const char* text = argv[++i];
-            char* end = nullptr;
-            const double value = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !(value >= 0.0) || value > 1e9) {
-                error = std::string("--duration: not a number of seconds: '") + text + "'";
-                return false;
-            }
-            options.duration_s = value;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else {
-            error = "unknown option '" + arg + "'";
-            return false;
-        }
-    }
-    return true;
 }
 
 int WinMain(const FrameOptions& options)

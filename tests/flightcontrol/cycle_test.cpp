@@ -71,7 +71,7 @@ TEST_F(Cycle, GateStaysClosedWithoutConnectionOrPanel)
     run_seconds(3);
     EXPECT_EQ(cycles_run(), 0);
 
-    hSimConnect = &fake_connection_;
+    hSimConnect = fake_connection();
     hApWindow = nullptr;
     run_seconds(3);
     EXPECT_EQ(cycles_run(), 0);

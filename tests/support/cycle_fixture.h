@@ -75,7 +75,7 @@ protected:
     // waits one second before it controls anything.
     void connect_simulator()
     {
-        hSimConnect = &fake_connection_;
+        hSimConnect = fake_connection();
         starttickcount = tickcount_laststop = platform::clock_tickcount_ms();
         simrunning = true;
     }
@@ -108,5 +108,7 @@ protected:
 
     std::filesystem::path log_dir_;
     std::unique_ptr<QWidget> panel_;
-    int fake_connection_ = 0;  // only its address is used: a non-null connection handle
+    int fake_connection_ = 0;
+    // A non-null handle for the gate; these tests call PreStep only, which never uses it.
+    sc::Handle fake_connection() { return reinterpret_cast<sc::Handle>(&fake_connection_); }
 };

@@ -1,0 +1,3 @@
+#include "settings/aircraft_table.h"
+
+AIRCRAFT aircrafts[MAX_AIRCRAFTS];

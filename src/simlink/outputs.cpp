@@ -1,0 +1,3 @@
+#include "simlink/outputs.h"
+
+SentOutputs last_sent{};

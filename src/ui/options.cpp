@@ -1,0 +1,162 @@
+#include "ui/options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A whole text as a finite number, or false.
+bool to_number(const std::string& text, double& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == sep)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+bool in_range(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+}  // namespace
+
+const char* frame_usage()
+{
+    return "usage: skyvane [options]\n"
+           "  --headless              show no window (for servers and CI)\n"
+           "  --fast                  run on the virtual clock, cycles back to back\n"
+           "  --duration SECONDS      stop after this many simulated seconds\n"
+           "  --sim builtin           the simulator to fly (the built-in one)\n"
+           "  --aircraft NAME         built-in aircraft (default: the light single)\n"
+           "  --list-aircraft         list the built-in aircraft and exit\n"
+           "  --airport ICAO --runway DESIGNATOR\n"
+           "                          start lined up on the threshold of that runway\n"
+           "  --position LAT,LON,ALT_FT,HEADING_DEG,KIAS\n"
+           "                          start in the air, trimmed in level flight\n"
+           "  --wind DIR/KT           wind from DIR degrees true at KT knots\n"
+           "  --turbulence none|light|moderate|severe\n"
+           "  --seed N                seed of turbulence and traffic\n"
+           "  --telemetry FILE.csv    one row of the aircraft state per control cycle\n";
+}
+
+bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& error, bool& help)
+{
+    help = false;
+    bool has_position = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // Options that take a value.
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--fast") {
+            o.fast = true;
+        } else if (arg == "--list-aircraft") {
+            o.list_aircraft = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--duration") {
+            if (!value(v)) return false;
+            if (!to_number(v, o.duration_s) || !in_range(o.duration_s, 0, 1e9)) {
+                error = "--duration: not a number of seconds: '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--sim") {
+            if (!value(o.sim)) return false;
+            if (o.sim != "builtin") {
+                error = "--sim: unknown simulator '" + o.sim + "' (this build flies: builtin)";
+                return false;
+            }
+        } else if (arg == "--aircraft") {
+            if (!value(o.aircraft)) return false;
+        } else if (arg == "--airport") {
+            if (!value(o.airport)) return false;
+        } else if (arg == "--runway") {
+            if (!value(o.runway)) return false;
+        } else if (arg == "--position") {
+            if (!value(v)) return false;
+            const auto p = split(v, ',');
+            double n[5];
+            bool ok = p.size() == 5;
+            for (std::size_t k = 0; ok && k < 5; ++k) ok = to_number(p[k], n[k]);
+            if (!ok || !in_range(n[0], -90, 90) || !in_range(n[1], -180, 180) ||
+                !in_range(n[2], -1000, 60000) || !in_range(n[3], 0, 360) || !in_range(n[4], 0, 600)) {
+                error = "--position: expected LAT,LON,ALT_FT,HEADING_DEG,KIAS (latitude -90..90, "
+                        "longitude -180..180, altitude -1000..60000 ft, heading 0..360, 0..600 kt), "
+                        "got '" + v + "'";
+                return false;
+            }
+            o.lat_deg = n[0];
+            o.lon_deg = n[1];
+            o.alt_ft = n[2];
+            o.heading_deg = n[3];
+            o.kias = n[4];
+            o.in_air = true;
+            has_position = true;
+        } else if (arg == "--wind") {
+            if (!value(v)) return false;
+            const auto p = split(v, '/');
+            if (p.size() != 2 || !to_number(p[0], o.wind_from_deg) || !to_number(p[1], o.wind_kt) ||
+                !in_range(o.wind_from_deg, 0, 360) || !in_range(o.wind_kt, 0, 200)) {
+                error = "--wind: expected DIR/KT (0..360 degrees, 0..200 knots), got '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--turbulence") {
+            if (!value(v)) return false;
+            if (v == "none") o.turbulence = TurbulenceOption::none;
+            else if (v == "light") o.turbulence = TurbulenceOption::light;
+            else if (v == "moderate") o.turbulence = TurbulenceOption::moderate;
+            else if (v == "severe") o.turbulence = TurbulenceOption::severe;
+            else {
+                error = "--turbulence: expected none, light, moderate or severe, got '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--seed") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const unsigned long long s = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || v[0] == '-' || *end != '\0') {
+                error = "--seed: not a whole number: '" + v + "'";
+                return false;
+            }
+            o.seed = s;
+        } else if (arg == "--telemetry") {
+            if (!value(o.telemetry)) return false;
+            if (o.telemetry.empty()) {
+                error = "--telemetry needs a file name";
+                return false;
+            }
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    if (has_position && !o.airport.empty()) {
+        error = "--position and --airport exclude each other: start in the air or on a runway";
+        return false;
+    }
+    if (o.airport.empty() != o.runway.empty()) {
+        error = "--airport and --runway go together";
+        return false;
+    }
+    return true;
+}

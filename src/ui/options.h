@@ -1,0 +1,34 @@
+#pragma once
+// The command line of the skyvane program.
+
+#include <cstdint>
+#include <string>
+
+enum class TurbulenceOption { none, light, moderate, severe };
+
+struct FrameOptions {
+    bool headless = false;   // no window is shown (Qt's offscreen platform)
+    bool fast = false;       // virtual clock, ticks back to back
+    double duration_s = -1;  // simulated seconds to run, then shut down; negative: until closed
+
+    std::string sim = "builtin";  // simulator backend
+    std::string aircraft;         // built-in aircraft name; empty: the light single
+    bool list_aircraft = false;
+
+    std::string airport;  // start lined up on this airport's runway ...
+    std::string runway;
+    bool in_air = false;  // ... or in the air, trimmed in level flight
+    double lat_deg = 0, lon_deg = 0, alt_ft = 0, heading_deg = 0, kias = 0;
+
+    double wind_from_deg = 0, wind_kt = 0;
+    TurbulenceOption turbulence = TurbulenceOption::none;
+    std::uint64_t seed = 1;
+    std::string telemetry;  // CSV file, one row per control cycle; empty: none
+};
+
+// Reads the command line. Returns false with a message in `error` for an unknown option or a
+// malformed value; `help` is set when the usage text was asked for. Whether an aircraft, airport
+// or runway exists is checked later, against the data.
+bool parse_frame_options(int argc, char** argv, FrameOptions& options, std::string& error,
+                         bool& help);
+const char* frame_usage();
