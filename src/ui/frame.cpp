@@ -13,6 +13,7 @@
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/track.h"
+#include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
@@ -22,6 +23,8 @@
 #include "ui/message_box.h"
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
+#include "ui/sim_start.h"
+#include "ui/telemetry.h"
 
 QWidget* hApWindow = nullptr;
 bool initmodule = false;
@@ -46,6 +49,7 @@ void module_init()
         QObject::connect(PreStepTimer, &QTimer::timeout, [] {
             if (frame_options.fast) platform::clock_tick();
             PreStepTimerProc();
+            if (hSimConnect) telemetry_write_row();
             const double elapsed_s =
                 static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
             if (stop_signalled || (frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s))
@@ -59,6 +63,7 @@ void module_init()
     init_adjusts();
     write_dbgline("Adjusts have been initialized. ");
     write_dbgline("Reading NAV targets into memory ....");
+    readAIRACTXTNavaids(navdata_home());
     inittargets();
 }
 
@@ -79,6 +84,8 @@ void module_deinit()
         hSimConnect = nullptr;
     }
     destroy_autopilot();
+    free_navdata();
+    telemetry_close();
     write_dbgline("Memory deallocated. ");
     close_session_log();
 }
@@ -128,6 +135,7 @@ void request_shutdown()
 int WinMain(const FrameOptions& options)
 {
     frame_options = options;
+    sc::select_backend(options.sim.c_str());
     headless = options.headless;
     if (options.fast)
         platform::clock_use_virtual();

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "navdata/navaids.h"
 #include "ui/frame.h"
+#include "ui/sim_start.h"
+#include "ui/telemetry.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +20,17 @@ int main(int argc, char** argv)
     if (help) {
         std::fputs(frame_usage(), stdout);
         return 0;
+    }
+    if (options.list_aircraft) {
+        print_aircraft_list(stdout);
+        return 0;
+    }
+    // Everything the start needs is checked before anything starts.
+    if (!options.airport.empty()) readAIRACTXTNavaids(navdata_home());
+    if (!configure_builtin_start(options, error) ||
+        (!options.telemetry.empty() && !telemetry_open(options.telemetry, &error))) {
+        std::fprintf(stderr, "skyvane: %s\n", error.c_str());
+        return 2;
     }
     // Without a display Qt aborts unless told to use its offscreen platform.
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,10 +67,64 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
 TEST(Frame, BadOptionsExitWithTwoAndAMessage)
 {
     const auto dir = temp_dir("bad");
-    for (const char* args : {"--duration", "--duration abc", "--duration -5", "--frobnicate"}) {
+    for (const char* args :
+         {"--duration", "--duration abc", "--duration -5", "--frobnicate", "--sim fsx",
+          "--aircraft nosuchplane", "--position 37.6,-122.3,3000,280", "--position 95,0,3000,0,100",
+          "--position 37.6,-122.3,abc,280,100", "--wind 270", "--wind 400/10", "--wind 270/-3",
+          "--turbulence extreme", "--seed -1", "--seed 12x", "--airport KSFO",
+          "--runway 28L", "--airport KSFO --runway 28L --position 37.6,-122.3,3000,280,100",
+          "--telemetry /no/such/dir/t.csv"}) {
         const RunResult r = run_skyvane(std::string("--headless ") + args, dir);
         EXPECT_EQ(r.exit_code, 2) << args;
         EXPECT_NE(r.output.find("skyvane: "), std::string::npos) << args;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Frame, ListsTheBuiltInAircraft)
+{
+    const auto dir = temp_dir("list");
+    const RunResult r = run_skyvane("--list-aircraft", dir);
+    EXPECT_EQ(r.exit_code, 0);
+    for (const char* line : {"fixed-wing light single\n", "fixed-wing jet transport\n", "helicopter"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+// A start in the air gives an aircraft in free flight, one telemetry row per control cycle.
+TEST(Frame, TelemetryOfAStartInTheAir)
+{
+    const auto dir = temp_dir("air");
+    for (const char* aircraft : {"c172", "b747", "b206"}) {
+        const RunResult r = run_skyvane(
+            std::string("--headless --fast --duration 30 --telemetry t.csv --aircraft ") + aircraft +
+                " --position 37.6,-122.3,5000,280,120",
+            dir);
+        ASSERT_EQ(r.exit_code, 0) << aircraft << r.output;
+        std::ifstream in(dir / "t.csv");
+        std::string header, line, last;
+        std::getline(in, header);
+        EXPECT_EQ(header.rfind("simtime,latitude,longitude,altitude,altitudeagl,groundaltitude,", 0), 0u);
+        EXPECT_NE(header.find(",out_aileron,out_elevator,out_rudder,out_throttle,trackingmode,fpactive,fpline"),
+                  std::string::npos);
+        int rows = 0;
+        while (std::getline(in, line)) {
+            last = line;
+            ++rows;
+        }
+        EXPECT_GE(rows, 290) << aircraft;  // 30 s of 100 ms cycles once connected
+        // Last row: simtime, lat, lon, altitude (m) ... onground is the 15th column.
+        std::vector<double> v;
+        std::size_t pos = 0;
+        while (pos <= last.size()) {
+            const auto comma = last.find(',', pos);
+            v.push_back(std::stod(last.substr(pos, comma - pos)));
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+        }
+        ASSERT_GE(v.size(), 15u);
+        EXPECT_GT(v[3], 5000 * 0.3048 - 300) << aircraft << ": still flying near its start altitude";
+        EXPECT_EQ(v[14], 0.0) << aircraft << ": not on the ground";
     }
     std::filesystem::remove_all(dir);
 }

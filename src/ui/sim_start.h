@@ -1,0 +1,20 @@
+#pragma once
+// Where and how the built-in simulator starts: the command-line options resolved against the
+// aircraft data and the navigation files, and the simulator's world fed from those files.
+
+#include <cstdio>
+#include <string>
+
+#include "ui/options.h"
+
+// The directory whose "AIRAC" folder holds the navigation files: the working directory when it
+// has one, else the data shipped with the program.
+std::string navdata_home();
+
+// Prints one line per built-in aircraft: name, "fixed-wing" or "helicopter", class in words.
+void print_aircraft_list(std::FILE* out);
+
+// Checks the aircraft, airport and runway of the options against the data (the navigation files
+// must be loaded) and sets the built-in simulator's start and world. False, with one line in
+// `error`, when the start cannot be flown.
+bool configure_builtin_start(const FrameOptions& options, std::string& error);
