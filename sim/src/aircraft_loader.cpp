@@ -84,6 +84,8 @@ std::vector<Block> parse_blocks(std::istream& in) {
     }
     if (w.empty()) continue;
     if (table) {
+      if (w[0] == "table" || w[0] == "block")
+        throw ParseError{line_no, "table '" + table_name + "' is not closed by 'end'"};
       if (w[0] == "end") {
         if (table->table.x.empty()) throw ParseError{line_no, "table '" + table_name + "' has no rows"};
         table = nullptr;
@@ -242,6 +244,16 @@ void read_mass(Reader& r, AircraftData& a) {
   a.Ixz = Reader::number(b, "ixz_slugft2") * kSlugFt2ToKgM2;
   if (a.Ixx <= 0 || a.Iyy <= 0 || a.Izz <= 0 || a.mass_empty_kg <= 0 || a.reference_mass_kg <= 0)
     throw ParseError{b.line, "masses and inertias must be positive"};
+  // Inertias published in stability axes: turned into body axes. The stability x axis lies this
+  // angle of attack below the body x axis (nose-down rotation about y).
+  const double ax = Reader::number_or(b, "inertia_axes_alpha_deg", 0.0) * kDegToRad;
+  if (ax != 0.0) {
+    const double c = std::cos(ax), s = std::sin(ax);
+    const double A = a.Ixx, C = a.Izz, E = a.Ixz;
+    a.Ixx = c * c * A + 2 * s * c * E + s * s * C;
+    a.Izz = s * s * A - 2 * s * c * E + c * c * C;
+    a.Ixz = (c * c - s * s) * E - s * c * (A - C);
+  }
   const Block& f = r.block("fuel");
   a.fuel_capacity_gal = Reader::number(f, "capacity_gal");
   a.fuel_initial_gal = Reader::number(f, "initial_gal");

@@ -154,8 +154,11 @@ void fixed_wing_aero(const AircraftData& ac, const RigidState& s, const SystemsS
   const double qbar = 0.5 * env.density * V * V;
   // Rates are made non-dimensional with a floor on speed so a slow taxi does not blow them up.
   const double Vn = std::max(V, 15.0);
-  const double ph = s.rate_b.x * a.b_m / (2 * Vn), qh = s.rate_b.y * a.c_m / (2 * Vn),
-               rh = s.rate_b.z * a.b_m / (2 * Vn);
+  // The derivatives are in stability axes (x along the air velocity in the plane of symmetry):
+  // roll and yaw rates are taken in those axes and the rolling and yawing moments turned back.
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const double p_s = s.rate_b.x * ca + s.rate_b.z * sa, r_s = -s.rate_b.x * sa + s.rate_b.z * ca;
+  const double ph = p_s * a.b_m / (2 * Vn), qh = s.rate_b.y * a.c_m / (2 * Vn), rh = r_s * a.b_m / (2 * Vn);
   const double adh = std::clamp(alpha_dot, -2.0, 2.0) * a.c_m / (2 * Vn);
   // Surface deflections in the data's convention: de > 0 trailing edge down (nose down),
   // da > 0 rolls right, dr > 0 trailing edge left (nose left).
@@ -187,10 +190,9 @@ void fixed_wing_aero(const AircraftData& ac, const RigidState& s, const SystemsS
                     a.Cl_da(alpha) * da + a.Cl_dr(alpha) * dr;
   const double Cn = a.Cn_beta(alpha) * beta + a.Cn_p(alpha) * ph + a.Cn_r(alpha) * rh +
                     a.Cn_da(alpha) * da + a.Cn_dr(alpha) * dr;
-  const double ca = std::cos(alpha), sa = std::sin(alpha);
   const double qS = qbar * a.S_m2;
   f.force_b = f.force_b + Vec3{qS * (CL * sa - CD * ca), qS * CY, qS * (-CL * ca - CD * sa)};
-  f.moment_b = f.moment_b + Vec3{qS * a.b_m * Cl, qS * a.c_m * Cm, qS * a.b_m * Cn};
+  f.moment_b = f.moment_b + Vec3{qS * a.b_m * (Cl * ca - Cn * sa), qS * a.c_m * Cm, qS * a.b_m * (Cl * sa + Cn * ca)};
 }
 
 void helicopter_forces(const AircraftData& ac, const RigidState& s, const SystemsState& sys,

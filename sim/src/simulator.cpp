@@ -307,7 +307,12 @@ void Simulator::set_initial_position(const InitPosition& p) {
     return;
   }
   double ias = p.airspeed_kt;
-  if (ias <= 0) ias = (!m.st.on_ground && m.st.ias_kt > 30.0) ? m.st.ias_kt : m.ac.cruise_ias_kt;
+  if (ias <= 0) {
+    // Keep the present airspeed in the air; a fixed-wing aircraft coming off the ground, or too slow
+    // to fly, gets its cruise speed.
+    ias = m.st.on_ground ? m.ac.cruise_ias_kt : m.st.ias_kt;
+    if (!m.ac.info.helicopter && ias < 0.5 * m.ac.cruise_ias_kt) ias = m.ac.cruise_ias_kt;
+  }
   m.trim_air(p.lat_deg, p.lon_deg, p.alt_ft * kFtToM, p.heading_deg, ias * kKtToMps, nullptr, TrimOptions{});
   if (p.pitch_deg != 0.0 || p.bank_deg != 0.0) {
     // The record's signs: pitch > 0 nose down, bank > 0 left wing down.
@@ -539,10 +544,11 @@ void Simulator::Impl::update_nav1() {
   }
   if (!best) return;
   const IlsTransmitter& t = *best;
-  // Angle off the centre line, seen from the localiser antenna: > 0 when the antenna lies right of
-  // the course as the aircraft flies inbound, i.e. the centre line is to the aircraft's right.
-  const double brg = bearing_true_deg(o.lat_deg, o.lon_deg, t.loc_lat_deg, t.loc_lon_deg);
-  const double off = wrap180(brg - t.course_true_deg);
+  // Angle off the centre line as the antenna sees it (the course is defined at the antenna, where
+  // the meridians' convergence does not bend it): > 0 when the aircraft is left of the centre line
+  // flying inbound, i.e. the centre line lies to the aircraft's right.
+  const double centre = bearing_true_deg(t.loc_lat_deg, t.loc_lon_deg, t.threshold_lat_deg, t.threshold_lon_deg);
+  const double off = wrap180(bearing_true_deg(t.loc_lat_deg, t.loc_lon_deg, o.lat_deg, o.lon_deg) - centre);
   if (std::fabs(off) > 35.0) return;  // outside the front course coverage
   double half = t.half_sector_deg;
   if (half <= 0) {

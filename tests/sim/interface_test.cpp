@@ -1,0 +1,291 @@
+// The simulator's interface: time, events, variables, bad inputs, weather text, traffic.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "sim_test_support.h"
+
+namespace skyvane::sim {
+namespace {
+
+using test::kLat;
+using test::kLon;
+
+TEST(Time, AdvanceRunsFixedStepsTimesTheRateAndCarriesTheRemainder) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  sim.place_on_ground(kLat, kLon, 0.0, 0.0);
+  const double t0 = sim.simulated_time_s();
+  // 0.1 s at rate 1 is 12 steps; 0.005 s is less than a step and waits for the next call.
+  sim.advance(0.1);
+  EXPECT_NEAR(sim.simulated_time_s() - t0, 12 * kFixedStep_s, 1e-9);
+  sim.advance(0.005);
+  EXPECT_NEAR(sim.simulated_time_s() - t0, 12 * kFixedStep_s, 1e-9);
+  sim.advance(0.005);
+  EXPECT_NEAR(sim.simulated_time_s() - t0, 13 * kFixedStep_s, 1e-9);
+  sim.set_simulation_rate(16);
+  const double t1 = sim.simulated_time_s();
+  sim.advance(0.1);
+  EXPECT_NEAR(sim.simulated_time_s() - t1, 1.6, kFixedStep_s + 1e-9);
+}
+
+TEST(Time, PauseStopsTimeAndBadStepsDoNothing) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  const double t0 = sim.simulated_time_s();
+  const double z0 = sim.clock().zulu_seconds;
+  ASSERT_TRUE(sim.send_event("PAUSE_ON", 1));
+  sim.advance(1.0);
+  EXPECT_EQ(sim.simulated_time_s(), t0);
+  ASSERT_TRUE(sim.send_event("PAUSE_OFF", 1));
+  for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    sim.advance(bad);
+  EXPECT_EQ(sim.simulated_time_s(), t0);
+  sim.advance(1.0);
+  EXPECT_NEAR(sim.clock().zulu_seconds - z0, 1.0, kFixedStep_s);
+}
+
+TEST(Time, SimulationRateIsAPowerOfTwoFrom1To128) {
+  Simulator sim;
+  struct Case { const char* what; double in; double out; };
+  const Case cases[] = {{"below range", 0.5, 1}, {"exact", 8, 8}, {"between", 5, 4},
+                        {"above range", 1000, 128}};
+  for (const Case& c : cases) {
+    sim.set_simulation_rate(c.in);
+    EXPECT_EQ(sim.simulation_rate(), c.out) << c.what;
+  }
+  sim.set_simulation_rate(64);
+  ASSERT_TRUE(sim.send_event("SIM_RATE_INCR", 1));
+  EXPECT_EQ(sim.simulation_rate(), 128);
+  ASSERT_TRUE(sim.send_event("SIM_RATE_INCR", 1));
+  EXPECT_EQ(sim.simulation_rate(), 128);
+  ASSERT_TRUE(sim.send_event("SIM_RATE_DECR", 1));
+  EXPECT_EQ(*sim.get_variable("SIMULATION RATE", "Number"), 64);
+}
+
+TEST(Time, ClockRollsOverIntoTheNextDayAndYear) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  SimClock c;
+  c.year = 2026;
+  c.day_of_year = 365;
+  c.zulu_seconds = 86399.5;
+  sim.set_clock(c);
+  sim.step(120);
+  EXPECT_EQ(sim.clock().year, 2027);
+  EXPECT_EQ(sim.clock().day_of_year, 1);
+  EXPECT_NEAR(sim.clock().zulu_seconds, 0.5, 1e-6);
+  EXPECT_TRUE(sim.set_variable("ZULU TIME", "Seconds", 3600.0));
+  EXPECT_NEAR(*sim.get_variable("ZULU TIME", "Seconds"), 3600.0, 1e-9);
+}
+
+TEST(Inputs, NonFiniteControlInputsAreIgnored) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 5000, 0, 102));
+  const AircraftState before = sim.state();
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (double v : {nan, inf, -inf}) {
+    sim.set_aileron(v);
+    sim.set_elevator(v);
+    sim.set_rudder(v);
+    sim.set_elevator_trim(v);
+    sim.set_throttle_all(v);
+    sim.set_collective(v);
+    sim.set_brakes(v, v);
+    sim.set_spoilers(v);
+    EXPECT_TRUE(sim.set_variable("ELEVATOR POSITION", "Percent", v));
+  }
+  sim.step(120);
+  const AircraftState& s = sim.state();
+  EXPECT_EQ(s.elevator_trim, before.elevator_trim);
+  EXPECT_EQ(s.throttle[0], before.throttle[0]);
+  EXPECT_TRUE(std::isfinite(s.alt_msl_m) && std::isfinite(s.pitch_deg) && std::isfinite(s.ias_kt));
+  EXPECT_NEAR(s.alt_msl_m, before.alt_msl_m, 2.0);
+}
+
+TEST(Events, UnknownEventIsReportedAndChangesNothing) {
+  Simulator sim;
+  std::string err;
+  EXPECT_FALSE(sim.send_event("WARP_DRIVE_ON", 1, &err));
+  EXPECT_NE(err.find("WARP_DRIVE_ON"), std::string::npos);
+}
+
+TEST(Events, EventsWithAPhysicalMeaningMoveTheAircraft) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  std::string err;
+  ASSERT_TRUE(sim.load_aircraft("b747", &err)) << err;
+  ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 5000, 0, 250, &err)) << err;
+  struct Case { const char* event; std::int32_t data; };
+  // Each is accepted by name, case-insensitively as the simulator does.
+  for (const Case& c : {Case{"GEAR_DOWN", 1}, Case{"flaps_set", 2 * 4095}, Case{"SPOILERS_ON", 1},
+                        Case{"ELEVATOR_TRIM_SET", 8191}, Case{"THROTTLE1_SET", 16383}})
+    ASSERT_TRUE(sim.send_event(c.event, c.data, &err)) << c.event << ": " << err;
+  test::fly_seconds(sim, 15.0);
+  const AircraftState& s = sim.state();
+  EXPECT_DOUBLE_EQ(s.gear_position, 1.0);
+  EXPECT_EQ(s.flaps_index, 3);  // 8190 of 16383 on seven detents: the middle one
+  EXPECT_GT(s.flaps_position, 0.0);
+  EXPECT_DOUBLE_EQ(s.spoilers, 1.0);
+  EXPECT_NEAR(s.elevator_trim, 0.5, 1e-4);
+  EXPECT_DOUBLE_EQ(s.throttle[0], 1.0);
+  EXPECT_GT(s.engine_thrust_n[0], 2.0 * s.engine_thrust_n[1]);
+  ASSERT_TRUE(sim.send_event("ENGINE_AUTO_SHUTDOWN", 1));
+  test::fly_seconds(sim, 1.0);
+  EXPECT_FALSE(sim.state().engine_running[0]);
+  EXPECT_EQ(*sim.get_variable("GENERAL ENG RPM:1", "Rpm"), 0.0);
+  ASSERT_TRUE(sim.send_event("ENGINE_AUTO_START", 1));
+  test::fly_seconds(sim, 1.0);
+  EXPECT_GE(*sim.get_variable("GENERAL ENG RPM:1", "Rpm"), 20.0);
+}
+
+TEST(Events, EventsWithoutPhysicalMeaningAreKeptAsState) {
+  Simulator sim;
+  ASSERT_TRUE(sim.send_event("SMOKE_ON", 1));
+  EXPECT_TRUE(sim.state().smoke);
+  ASSERT_TRUE(sim.send_event("JOYSTICK_CALIBRATE", 1));
+  EXPECT_TRUE(sim.state().joystick_calibrated);
+  ASSERT_TRUE(sim.send_event("VIEW_MODE", 1));
+  EXPECT_EQ(sim.state().view_mode, 1);
+  ASSERT_TRUE(sim.send_event("TOGGLE_NAV_LIGHTS", 1));
+  EXPECT_EQ(*sim.get_variable("LIGHT NAV", "Bool"), 1.0);
+  ASSERT_TRUE(sim.send_event("AUTORUDDER_TOGGLE", 1));
+  EXPECT_EQ(*sim.get_variable("AUTO COORDINATION", "Bool"), 1.0);
+  ASSERT_TRUE(sim.send_event("FLY_BY_WIRE_ELAC_TOGGLE", 1));
+  EXPECT_EQ(*sim.get_variable("FLY BY WIRE ELAC SWITCH", "Bool"), 1.0);
+  ASSERT_TRUE(sim.send_event("XPNDR_SET", 0x7700));
+  EXPECT_EQ(sim.state().transponder_code, 7700);
+  ASSERT_TRUE(sim.send_event("COM_RADIO_SET", 0x12150));
+  EXPECT_NEAR(sim.state().com1_frequency_mhz, 121.5, 1e-9);
+  ASSERT_TRUE(sim.send_event("PARKING_BRAKES", 1));
+  EXPECT_TRUE(sim.state().parking_brake);
+  ASSERT_TRUE(sim.send_event("PARKING_BRAKES", 0));
+  EXPECT_FALSE(sim.state().parking_brake);
+}
+
+TEST(Variables, UnitsConvertAndUnknownNamesOrUnitsAreReported) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 5000, 90, 102));
+  EXPECT_NEAR(*sim.get_variable("Plane Altitude", "Feet"), 5000.0, 0.01);
+  EXPECT_NEAR(*sim.get_variable("PLANE ALTITUDE", "Meters"), 5000.0 * kFtToM, 0.01);
+  EXPECT_NEAR(*sim.get_variable("AIRSPEED INDICATED", "Knots"), 102.0, 0.01);
+  EXPECT_NEAR(*sim.get_variable("PLANE HEADING DEGREES TRUE", "Radians"), 90.0 * kDegToRad, 1e-9);
+  EXPECT_NEAR(*sim.get_variable("AMBIENT PRESSURE", "inHg") * kInHgToPa, sim.state().ambient_pressure_pa, 1e-6);
+  EXPECT_NEAR(*sim.get_variable("SEA LEVEL PRESSURE", "Millibars"), 1013.25, 1e-9);
+  EXPECT_NEAR(*sim.get_variable("AMBIENT TEMPERATURE", "Celsius"), 15.0 - 0.0019812 * 5000, 0.05);
+  EXPECT_NEAR(*sim.get_variable("TOTAL WEIGHT", "Pounds"), 2400.0, 1.0);
+  EXPECT_NEAR(*sim.get_variable("FUEL TOTAL CAPACITY", "Gallons"), 40.0, 1e-9);
+  EXPECT_GT(*sim.get_variable("ENG FUEL FLOW GPH:0", "Gallons per hour"), 3.0);
+  EXPECT_EQ(*sim.get_variable("ENG FUEL FLOW GPH:1", "Gallons per hour"), 0.0);  // no second engine
+  EXPECT_EQ(*sim.get_string_variable("ATC MODEL"), "C172");
+  std::string err;
+  EXPECT_FALSE(sim.get_variable("PLANE WARP FACTOR", "Number", &err));
+  EXPECT_NE(err.find("PLANE WARP FACTOR"), std::string::npos);
+  EXPECT_FALSE(sim.get_variable("PLANE ALTITUDE", "Furlongs", &err));
+  EXPECT_NE(err.find("Furlongs"), std::string::npos);
+  EXPECT_FALSE(sim.get_variable("PLANE ALTITUDE", "Knots", &err));
+  EXPECT_FALSE(sim.set_variable("PLANE ALTITUDE", "Feet", 100.0, &err));
+  EXPECT_NE(err.find("read-only"), std::string::npos);
+  EXPECT_TRUE(sim.set_variable("GENERAL ENG THROTTLE LEVER POSITION:1", "Percent", 55.0, &err)) << err;
+  EXPECT_NEAR(sim.state().throttle[0], 0.55, 1e-12);
+}
+
+TEST(Weather, MetarIsBuiltFromTheWeatherState) {
+  Simulator sim;
+  sim.world().add_airport({"EDDN", "Nuremberg", 49.4987, 11.078, 1046});
+  WeatherState w;
+  w.wind_direction_true_deg = 270;
+  w.wind_speed_kt = 14;  // aloft; 10 m above the station about 9 kt by the 1/7 law
+  w.sea_level_pressure_hpa = 1021;
+  w.temperature_offset_c = 5;  // ISA 13 C at 1046 ft: 18 C
+  w.cloud_cover_oktas = 3;
+  w.cloud_base_ft_agl = 2500;
+  sim.set_weather(w);
+  SimClock c;
+  c.year = 2026;
+  c.day_of_year = 32;  // 1 February
+  c.zulu_seconds = 13 * 3600 + 50 * 60;
+  sim.set_clock(c);
+  const auto metar = sim.metar_nearest(49.5, 11.0);
+  ASSERT_TRUE(metar);
+  EXPECT_EQ(*metar, "EDDN 011350Z 27009KT 9999 SCT025 18/10 Q1021");
+  EXPECT_EQ(*sim.metar_at("eddn"), *metar);
+  EXPECT_FALSE(sim.metar_at("KXYZ"));
+  EXPECT_FALSE(sim.metar_nearest(-30.0, 100.0));  // no station within 200 km
+}
+
+TEST(Weather, StandardAtmosphere) {
+  WeatherState w;
+  struct Case { double alt_m, p_pa, t_k, rho; };
+  // ISA table values.
+  const Case cases[] = {{0, 101325, 288.15, 1.2250}, {1524, 84307, 278.24, 1.0556},
+                        {11000, 22632, 216.65, 0.36392}, {12000, 19330, 216.65, 0.31083}};
+  for (const Case& c : cases) {
+    const AirData a = air_at(w, c.alt_m);
+    EXPECT_NEAR(a.pressure_pa, c.p_pa, 0.001 * c.p_pa) << c.alt_m;
+    EXPECT_NEAR(a.temperature_k, c.t_k, 0.01) << c.alt_m;
+    EXPECT_NEAR(a.density_kgpm3, c.rho, 0.002 * c.rho) << c.alt_m;
+  }
+  const AirData sl = air_at(w, 0);
+  EXPECT_NEAR(ias_from_tas_mps(100, sl), 100, 1e-6);
+  const AirData hi = air_at(w, 10000);
+  EXPECT_NEAR(ias_from_tas_mps(tas_from_ias_mps(140, hi), hi), 140, 1e-6);
+}
+
+TEST(Traffic, AircraftAndHelicoptersCircleTheNearestAirports) {
+  Simulator sim;
+  sim.world().add_airport({"EDDN", "Nuremberg", 49.4987, 11.078, 1046});
+  sim.world().add_runway({"EDDN", "10", 49.4990, 11.0550, 49.4960, 11.0990, 100.0, 2700, 45});
+  sim.world().add_airport({"EDXX", "Far away", 30.0, 100.0, 0});
+  sim.place_on_ground(49.4987, 11.078, NAN, 100.0);
+  test::fly_seconds(sim, 30.0);
+  const auto planes = sim.objects_within(ObjectKind::Aircraft, 200000.0);
+  const auto helis = sim.objects_within(ObjectKind::Helicopter, 200000.0);
+  ASSERT_FALSE(planes.empty());
+  ASSERT_FALSE(helis.empty());
+  for (const auto& o : planes) {
+    EXPECT_NE(o.id, 0u);
+    EXPECT_FALSE(o.title.empty());
+    EXPECT_FALSE(o.atc_model.empty());
+    EXPECT_LT(o.distance_m, 10000.0);
+    EXPECT_GT(o.alt_ft, 1046.0 + 200.0);  // airborne around the field
+    EXPECT_GT(o.ias_kt, 50.0);
+  }
+  // Moving, and the radius query filters.
+  const auto first = planes.front();
+  test::fly_seconds(sim, 10.0);
+  const auto later = sim.object(first.id);
+  ASSERT_TRUE(later);
+  EXPECT_GT(distance_m(first.lat_deg, first.lon_deg, later->lat_deg, later->lon_deg), 200.0);
+  EXPECT_TRUE(sim.objects_within(ObjectKind::Aircraft, 1.0).empty());
+  const auto user = sim.objects_within(ObjectKind::User, 0.0);
+  ASSERT_EQ(user.size(), 1u);
+  EXPECT_EQ(user[0].atc_model, "C172");
+  // A traffic object can be moved with an initial-position record.
+  InitPosition p;
+  p.lat_deg = 49.6;
+  p.lon_deg = 11.2;
+  p.alt_ft = 3000;
+  p.heading_deg = 45;
+  EXPECT_TRUE(sim.set_object_initial_position(first.id, p));
+  EXPECT_NEAR(sim.object(first.id)->alt_ft, 3000.0, 1e-9);
+  EXPECT_FALSE(sim.set_object_initial_position(999999, p));
+}
+
+TEST(World, GroundHeightNearAnAirportIsItsElevation) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  sim.world().add_airport({"LOWI", "Innsbruck", 47.26, 11.344, 1906});
+  sim.place_on_ground(47.26, 11.344, NAN, 260.0);
+  EXPECT_NEAR(sim.state().ground_elevation_m * kMToFt, 1906.0, 1e-6);
+  test::fly_seconds(sim, 2.0);
+  EXPECT_TRUE(sim.state().on_ground);
+  EXPECT_NEAR(*sim.get_variable("GROUND ALTITUDE", "Meters"), 1906.0 * kFtToM, 1e-6);
+  EXPECT_LT(sim.state().alt_agl_m, 2.0);
+}
+
+}  // namespace
+}  // namespace skyvane::sim
