@@ -542,3 +542,53 @@ TEST_F(Builtin, AStartThatCannotBeFlownFailsTheOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// Traffic around the airport answers the traffic definition with its own values, each kind to
+// its own request.
+TEST_F(Builtin, TrafficObjectsAnswerTheTrafficDefinition)
+{
+    start.traffic = true;
+    open();
+    register_all();
+    for (int i = 0; i < 50; ++i) tick();
+    SimConnect_RequestDataOnSimObjectType(h, 5, def_traffic, 200000, sc::SimObjectType::aircraft);
+    SimConnect_RequestDataOnSimObjectType(h, 6, def_traffic, 200000, sc::SimObjectType::helicopter);
+    // The answers carry the values of the moment they were asked for.
+    std::map<std::uint32_t, skyvane::sim::TrafficObject> asked;
+    for (const auto& o : sc::builtin_simulator()->objects_within(skyvane::sim::ObjectKind::All, 200000))
+        asked[o.id] = o;
+    auto got = tick();
+    constexpr double deg = std::numbers::pi / 180.0;
+    int traffic_seen = 0;
+    for (const Got& g : got) {
+        if (g.kind() != sc::RecvKind::simobject_data_bytype) continue;
+        const auto& r = g.as<sc::RecvSimObjectDataByType>();
+        if (r.object_id == skyvane::sim::Simulator::kUserObjectId) {
+            EXPECT_EQ(r.request_id, 5u);  // the user flies an aeroplane
+            continue;
+        }
+        ASSERT_TRUE(asked.count(r.object_id));
+        const skyvane::sim::TrafficObject* o = &asked[r.object_id];
+        SCOPED_TRACE(o->title);
+        ++traffic_seen;
+        EXPECT_EQ(r.request_id, o->kind == skyvane::sim::ObjectKind::Helicopter ? 6u : 5u);
+        const std::byte* d = r.data();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d)), o->title.substr(0, 255));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 256)), o->atc_id.substr(0, 31));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 288)), o->atc_model.substr(0, 31));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 320)), o->atc_airline.substr(0, 31));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 352)), o->atc_type.substr(0, 31));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 384)), o->atc_flight_number.substr(0, 7));
+        EXPECT_NEAR(at<double>(d, 392), o->heading_magnetic_deg * deg, 1e-9);
+        EXPECT_NEAR(at<double>(d, 400), o->alt_ft, 1e-9);
+        EXPECT_NEAR(at<double>(d, 408), o->ias_kt, 1e-9);
+        EXPECT_NEAR(at<double>(d, 416), o->vertical_speed_fps, 1e-9);
+        EXPECT_NEAR(at<double>(d, 424), o->lat_deg, 1e-9);
+        EXPECT_NEAR(at<double>(d, 432), o->lon_deg, 1e-9);
+    }
+    EXPECT_GT(traffic_seen, 0);
+}
+
+}  // namespace
