@@ -64,6 +64,8 @@ bool builtin_load_flight(const BuiltinStart& start);
 // unknown.
 bool builtin_pilot_pause(bool paused);
 bool builtin_pilot_event(const char* event_name, std::uint32_t data = 0);
+// The pilot saves the flight (nothing is written; connections get FlightSaved).
+bool builtin_pilot_save_flight();
 
 // The running simulator, or null: for tests and for feeding its world. Never keep the pointer
 // across builtin_stop.

@@ -512,6 +512,14 @@ bool builtin_pilot_event(const char* event_name, std::uint32_t data)
     return true;
 }
 
+bool builtin_pilot_save_flight()
+{
+    Host& h = host();
+    if (!h.sim) return false;
+    h.broadcast(SystemEvent::flight_saved);
+    return true;
+}
+
 skyvane::sim::Simulator* builtin_simulator() { return host().sim.get(); }
 
 std::unique_ptr<Backend> make_builtin_backend() { return std::make_unique<BuiltinBackend>(); }

@@ -94,7 +94,7 @@ constexpr std::uint32_t first_client_event = 9;
 
 const char* const system_events[] = {"SimStart", "4sec", "1sec", "6Hz", "SimStop",
                                      "Paused", "Unpaused", "FlightLoaded", "FlightSaved"};
-enum : std::uint32_t { ev_simstart, ev_4sec, ev_1sec, ev_6hz, ev_simstop, ev_paused, ev_unpaused, ev_flightloaded };
+enum : std::uint32_t { ev_simstart, ev_4sec, ev_1sec, ev_6hz, ev_simstop, ev_paused, ev_unpaused, ev_flightloaded, ev_flightsaved };
 
 enum : std::uint32_t { def_main = 0, def_identity = 1, def_elevator = 5, def_throttle1 = 6, def_traffic = 15, def_initpos = 16 };
 
@@ -430,7 +430,7 @@ TEST_F(Builtin, StopQuitsAndStartAllowsAReconnection)
     EXPECT_EQ(count(got, sc::RecvKind::exception), 0);
 }
 
-TEST_F(Builtin, LoadedFlightIsAnnounced)
+TEST_F(Builtin, LoadedAndSavedFlightsAreAnnounced)
 {
     open();
     register_all();
@@ -449,6 +449,9 @@ TEST_F(Builtin, LoadedFlightIsAnnounced)
     }
     EXPECT_EQ(order, (std::vector<std::uint32_t>{ev_simstop, ev_flightloaded, ev_simstart}));
     EXPECT_FALSE(state().on_ground);
+
+    ASSERT_TRUE(sc::builtin_pilot_save_flight());
+    EXPECT_EQ(count_event(tick(), ev_flightsaved), 1);
 }
 
 TEST_F(Builtin, UserAircraftAmongTheAircraftByType)
