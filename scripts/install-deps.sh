@@ -10,6 +10,7 @@ packages=(
   espeak-ng-data libespeak-ng-dev libpocketsphinx-dev pocketsphinx-en-us libsamplerate0-dev
   libpugixml-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev
 )
 
 missing=()

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "navconv/navconv.h"
+#include "navconv/xplane_dat.h"
+#include "navdata/navaids.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One degree of latitude on the converter's sphere (mean earth radius), in metres.
+constexpr double metres_per_degree = 6371008.8 * 3.14159265358979323846 / 180.0;
+// Positions are written with 6 decimals and read back in single precision: 1e-5 deg is ~1 m.
+constexpr double position_tolerance_deg = 1e-5;
+
+const char* const apt_fixture =
+    "I\n"
+    "1000 Version - test data. Copyright 2013, Someone.   This data is free software; GNU General Public License, either version 2\n"
+    "\n"
+    "1     13 1 0 KTST Test Intl\n"
+    // A north-south runway 0.01 deg long, and a short east-west one.
+    "100   45.00   1   0 0.00 1 2 1 36   10.00000000  020.00000000    0.00    0.00 3  0 0 1 18   10.01000000  020.00000000    0.00    0.00 3  0 0 1\n"
+    "100   30.00   1   0 0.00 1 2 1 09   10.00500000  019.99900000    0.00    0.00 3  0 0 1 27   10.00500000  020.00100000    0.00    0.00 3  0 0 1\n"
+    "110   2 0.25 0.00 Taxiway\n"
+    "1    500 0 0 XCLS [X] Closed Field\n"
+    "100   20.00   3   0 0.25 0 0 0 05   11.00000000  021.00000000    0.00    0.00 1  0 0 0 23   11.00100000  021.00100000    0.00    0.00 1  0 0 0\n"
+    "16     0 0 0 SEA1 Seaplane Base\n"
+    "101   30.00 0 04   12.00000000  022.00000000 22   12.01000000  022.01000000\n"
+    "17   100 0 0 HEL1 Heliport\n"
+    "102 H1   13.00000000  023.00000000   0.00  10.00  10.00 1 0 0 0.25 0\n"
+    "1   2000 0 0 HPAD Hospital Pad Only\n"
+    "102 H1   14.00000000  024.00000000   0.00  10.00  10.00 1 0 0 0.25 0\n"
+    "1    100 0 0 TOOLONG Long Code Field\n"
+    "100   20.00   3   0 0.25 0 0 0 05   15.00000000  025.00000000    0.00    0.00 1  0 0 0 23   15.00100000  025.00100000    0.00    0.00 1  0 0 0\n"
+    "99\n";
+
+const char* const nav_fixture =
+    "I\n"
+    "810 Version - test data\n"
+    "3  10.10000000  020.10000000    100 11670 130    1.0 TVR  TEST VOR-DME\n"
+    "2  10.20000000  020.20000000      0   396  50    0.0 AB   ALPHA NDB\n"
+    "2  10.30000000  020.30000000      0   398  15    0.0 CD   CHARLIE NDB\n"
+    "2  10.40000000  020.40000000      0   400  25    0.0 EF   ECHO NDB\n"
+    "4  10.00000000  020.00000000     10 10955  18     360.0 ITST KTST 36  ILS-cat-I\n"
+    "5  10.00500000  020.00100000     10 10810  18     270.0 ILOC KTST 27  LOC\n"
+    "12 10.10000000  020.10000000    100 11670 130    0.0 TVR  TEST DME\n"
+    "99\n";
+
+const char* const fix_fixture =
+    "I\n"
+    "600 Version - test data\n"
+    " 10.500000  020.500000 ALPHA\n"
+    "-33.250000 -070.750000 BRAVO\n"
+    " 10.600000  020.600000 TOOLONG\n"
+    " 10.700000  020.700000 ;SEMI\n"
+    "99\n";
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+void write_gz(const fs::path& p, const std::string& bytes)
+{
+    gzFile gz = gzopen(p.string().c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+    gzclose(gz);
+}
+
+// Data lines of a written file (comments left out).
+std::vector<std::string> records(const fs::path& p)
+{
+    std::vector<std::string> out;
+    std::istringstream in(read_file(p));
+    for (std::string line; std::getline(in, line);)
+        if (line.empty() || line[0] != ';') out.push_back(line);
+    return out;
+}
+
+class Navconv : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("skyvane-navconv-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "in");
+        write_file(dir_ / "in/apt.dat", apt_fixture);
+        write_file(dir_ / "in/nav.dat", nav_fixture);
+        write_file(dir_ / "in/fix.dat", fix_fixture);
+        options_.apt_path = (dir_ / "in/apt.dat").string();
+        options_.nav_path = (dir_ / "in/nav.dat").string();
+        options_.fix_path = (dir_ / "in/fix.dat").string();
+        options_.out_dir = (dir_ / "home/AIRAC").string();
+    }
+    void TearDown() override
+    {
+        free_navdata();
+        fs::remove_all(dir_);
+    }
+
+    navconv::Result run()
+    {
+        log_.str("");
+        return navconv::convert(options_, log_);
+    }
+    void load() { ASSERT_TRUE(readAIRACTXTNavaids((dir_ / "home").string())); }
+    std::vector<std::string> out(const char* name) const { return records(fs::path(options_.out_dir) / name); }
+
+    fs::path dir_;
+    navconv::Options options_;
+    std::ostringstream log_;
+};
+
+const NAVAID_INDEX* find_runway(const char* ident)
+{
+    for (int i = 0; i < rwindexmax; ++i)
+        if (std::string(rw[i].ident) == ident) return &rw[i];
+    return nullptr;
+}
+
+TEST_F(Navconv, ConvertedFilesLoadWithTheirValues)
+{
+    const navconv::Result r = run();
+    EXPECT_TRUE(r.inputs_ok && r.outputs_ok) << log_.str();
+    load();
+
+    ASSERT_EQ(vorindexmax, 1);
+    EXPECT_STREQ(vor[0].ident, "TVR");
+    EXPECT_STREQ(vor[0].name, "TEST VOR-DME");
+    EXPECT_NEAR(vor[0].freq, 116.70, 1e-4);
+    EXPECT_NEAR(vor[0].lat, 10.1, position_tolerance_deg);
+    ASSERT_EQ(ndbindexmax, 3);
+    EXPECT_EQ(ndb[1].freq, 398.0);
+
+    // Closed airports stay while everything fits; seaplane bases, heliports and codes wider than
+    // the column do not come along; an airport with only a helipad sits on the helipad.
+    ASSERT_EQ(airportindexmax, 3);
+    EXPECT_STREQ(icao[0].ident, "KTST");
+    EXPECT_STREQ(icao[0].name, "Test Intl");
+    EXPECT_EQ(icao[0].elev, 13.0);
+    EXPECT_NEAR(icao[0].lat, 10.005, position_tolerance_deg);  // mean of the four runway ends
+    EXPECT_NEAR(icao[0].lon, 20.0, position_tolerance_deg);
+    EXPECT_STREQ(icao[1].ident, "XCLS");
+    EXPECT_STREQ(icao[2].ident, "HPAD");
+    EXPECT_NEAR(icao[2].lat, 14.0, position_tolerance_deg);
+
+    ASSERT_EQ(rwindexmax, 6);
+    const NAVAID_INDEX* r36 = find_runway("KTST 36");
+    const NAVAID_INDEX* r18 = find_runway("KTST 18");
+    const NAVAID_INDEX* r27 = find_runway("KTST 27");
+    ASSERT_TRUE(r36 && r18 && r27);
+    EXPECT_NEAR(r36->heading, 0.0, 0.05);
+    EXPECT_NEAR(r18->heading, 180.0, 0.05);
+    EXPECT_NEAR(r27->heading, 270.0, 0.05);
+    EXPECT_NEAR(r36->length, 0.01 * metres_per_degree, 1.0);
+    EXPECT_NEAR(r36->freq, 109.55, 1e-4);  // the full ILS
+    EXPECT_EQ(r18->freq, 0.0);
+    EXPECT_EQ(r27->freq, 0.0);  // a localiser without glide slope is not an ILS
+    EXPECT_NEAR(r36->lat, 10.0, position_tolerance_deg);
+
+    // Names too wide for their column, or that would read as comments, are left out and named.
+    ASSERT_EQ(waypointindexmax, 2);
+    EXPECT_STREQ(wp[1].ident, "BRAVO");
+    EXPECT_NEAR(wp[1].lat, -33.25, position_tolerance_deg);
+    EXPECT_NEAR(wp[1].lon, -70.75, position_tolerance_deg);
+    EXPECT_NE(log_.str().find("left out 2 intersections"), std::string::npos) << log_.str();
+    EXPECT_NE(log_.str().find("left out 1 airports whose code does not fit"), std::string::npos) << log_.str();
+}
+
+TEST_F(Navconv, GzippedInputGivesTheSameFiles)
+{
+    run();
+    std::vector<std::vector<std::string>> plain;
+    for (const char* f : {"vor.txt", "ndb.txt", "rwy.txt", "apt.txt", "wpt.txt"}) plain.push_back(out(f));
+    write_gz(dir_ / "in/apt.dat.gz", apt_fixture);
+    write_gz(dir_ / "in/nav.dat.gz", nav_fixture);
+    write_gz(dir_ / "in/fix.dat.gz", fix_fixture);
+    options_.apt_path += ".gz";
+    options_.nav_path += ".gz";
+    options_.fix_path += ".gz";
+    fs::remove_all(options_.out_dir);
+    EXPECT_TRUE(run().inputs_ok) << log_.str();
+    int i = 0;
+    for (const char* f : {"vor.txt", "ndb.txt", "rwy.txt", "apt.txt", "wpt.txt"}) EXPECT_EQ(out(f), plain[i++]) << f;
+}
+
+TEST_F(Navconv, OverCapacityLeavesOutClosedAirportsFirstThenTheLeastUseful)
+{
+    struct Case {
+        const char* what;
+        navconv::Limits limits;
+        std::vector<std::string> runways;  // idents written, in order
+        std::vector<std::string> airports;
+        std::vector<std::string> ndbs;
+        std::vector<std::string> said;     // in the report
+    };
+    const std::vector<Case> cases = {
+        {"runways over: closed airport first, then the shortest runway",
+         {10, 10, 2, 10, 10},
+         {"KTST 36", "KTST 18"},
+         {"KTST", "HPAD"},
+         {"AB", "CD", "EF"},
+         {"left out 1 closed airports and their 2 runway ends", "left out 2 runway ends of the shortest runways"}},
+        {"closed airport alone makes it fit",
+         {10, 10, 4, 10, 10},
+         {"KTST 36", "KTST 18", "KTST 09", "KTST 27"},
+         {"KTST", "HPAD"},
+         {"AB", "CD", "EF"},
+         {"left out 1 closed airports"}},
+        {"airports over: closed first, then the one without runways",
+         {10, 10, 10, 1, 10},
+         {"KTST 36", "KTST 18", "KTST 09", "KTST 27"},
+         {"KTST"},
+         {"AB", "CD", "EF"},
+         {"left out 1 closed airports", "left out 1 airports with the shortest runways"}},
+        {"NDB over: the shortest range goes",
+         {10, 2, 10, 10, 10},
+         {"KTST 36", "KTST 18", "KTST 09", "KTST 27", "XCLS 05", "XCLS 23"},
+         {"KTST", "XCLS", "HPAD"},
+         {"AB", "EF"},
+         {"left out 1 NDB stations of the shortest range (up to 15 nm)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options_.limits = c.limits;
+        options_.verbose = true;
+        run();
+        std::vector<std::string> runways, airports, ndbs;
+        for (const std::string& l : out("rwy.txt")) {
+            std::string id = l.substr(0, 8);
+            while (!id.empty() && id.back() == ' ') id.pop_back();
+            const std::size_t gap = id.find("  ");
+            if (gap != std::string::npos) id.erase(gap, 1);
+            runways.push_back(id);
+        }
+        for (const std::string& l : out("apt.txt")) airports.push_back(l.substr(0, l.find(' ')));
+        for (const std::string& l : out("ndb.txt")) ndbs.push_back(l.substr(0, l.find(' ')));
+        EXPECT_EQ(runways, c.runways);
+        EXPECT_EQ(airports, c.airports);
+        EXPECT_EQ(ndbs, c.ndbs);
+        for (const std::string& s : c.said) EXPECT_NE(log_.str().find(s), std::string::npos) << s << "\n" << log_.str();
+    }
+    // With verbose, every item left out is named.
+    EXPECT_NE(log_.str().find("left out: CD CHARLIE NDB (15 nm)"), std::string::npos) << log_.str();
+}
+
+TEST_F(Navconv, RegionKeepsWhatLiesInside)
+{
+    struct Case {
+        const char* region;
+        std::vector<std::string> waypoints;
+        int airports;
+    };
+    const Case cases[] = {
+        {"9,19,11,21", {"ALPHA"}, 1},
+        {"-40,-80,-30,-60", {"BRAVO"}, 0},
+        {"-40,170,40,-60", {"BRAVO"}, 0},  // west > east: across the 180th meridian
+        {"-90,-180,90,180", {"ALPHA", "BRAVO"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        options_.region = navconv::parse_region(c.region);
+        ASSERT_TRUE(options_.region);
+        run();
+        std::vector<std::string> idents;
+        for (const std::string& l : out("wpt.txt")) idents.push_back(l.substr(0, std::min(l.find(' '), std::size_t{5})));
+        EXPECT_EQ(idents, c.waypoints);
+        EXPECT_EQ(static_cast<int>(out("apt.txt").size()), c.airports);
+    }
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "10,0,5,1", "0,0,91,1", "0,-181,1,1", "1,2,3,4x"})
+        EXPECT_FALSE(navconv::parse_region(bad)) << bad;
+}
+
+TEST_F(Navconv, TruncatedInputsAreReportedAndWhatWasReadIsKept)
+{
+    // A gzip stream cut in the middle: the reader says which line it could not read.
+    std::string big = "I\n600 Version - test\n";
+    for (int i = 0; i < 20000; ++i) big += " 10.500000  020.500000 F" + std::to_string(i % 10000) + "\n";
+    big += "99\n";
+    write_gz(dir_ / "in/fix.dat.gz", big);
+    const std::string gz = read_file(dir_ / "in/fix.dat.gz");
+    write_file(dir_ / "in/fix.dat.gz", gz.substr(0, gz.size() / 2));
+    options_.fix_path = (dir_ / "in/fix.dat.gz").string();
+    // A plain file cut in the middle of a runway line.
+    const std::string apt = apt_fixture;
+    const std::size_t cut = apt.find("021.00000000") + 5;
+    write_file(dir_ / "in/apt.dat", apt.substr(0, cut));
+
+    const navconv::Result r = run();
+    EXPECT_FALSE(r.inputs_ok);
+    EXPECT_TRUE(r.outputs_ok);
+    const std::string log = log_.str();
+    EXPECT_NE(log.find("fix.dat.gz: line "), std::string::npos) << log;
+    EXPECT_NE(log.find("could not be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("apt.dat:9: land runway without two ends: \"100   20.00"), std::string::npos) << log;
+    EXPECT_NE(log.find("no end-of-data line (99)"), std::string::npos) << log;
+    const auto wpt = out("wpt.txt");
+    EXPECT_GT(wpt.size(), 100u);
+    EXPECT_LT(wpt.size(), 20000u);
+    // KTST; the closed field whose only runway was cut has no position left and is named.
+    EXPECT_EQ(out("apt.txt").size(), 1u);
+    EXPECT_NE(log.find("left out 1 airports without any runway or helipad position"), std::string::npos) << log;
+    EXPECT_EQ(out("rwy.txt").size(), 4u);
+}
+
+TEST_F(Navconv, ForeignFilesAreReportedLineByLineAndNeverCrash)
+{
+    // Binary bytes (an image header and noise) as nav.dat, a spreadsheet export as fix.dat, an
+    // apt.dat of another layout version.
+    std::string binary = "\x89PNG\r\n\x1a\n";
+    unsigned seed = 7;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        binary += static_cast<char>(seed >> 16);
+    }
+    write_file(dir_ / "in/nav.dat", binary);
+    write_file(dir_ / "in/fix.dat", "name,lat,lon\nALPHA,10.5,20.5\nBRAVO,1,2\n");
+    write_file(dir_ / "in/apt.dat", std::string("I\n1100 Version - newer\n") + (apt_fixture + 2 + std::string(apt_fixture + 2).find('\n') + 1));
+    options_.max_line_reports = 3;
+
+    const navconv::Result r = run();
+    EXPECT_FALSE(r.inputs_ok);
+    EXPECT_GT(r.unreadable_lines, 3u);
+    const std::string log = log_.str();
+    EXPECT_NE(log.find("nav.dat:1: not a nav.dat file"), std::string::npos) << log;
+    EXPECT_NE(log.find("fix.dat:1: not a fix.dat file"), std::string::npos) << log;
+    EXPECT_NE(log.find("fix.dat:2: intersection without position and name: \"ALPHA,10.5,20.5\""), std::string::npos) << log;
+    EXPECT_NE(log.find("lines in all could not be read and were skipped"), std::string::npos) << log;
+    EXPECT_NE(log.find("layout version 1100 is not the one expected"), std::string::npos) << log;
+    EXPECT_TRUE(out("vor.txt").empty());
+    EXPECT_TRUE(out("wpt.txt").empty());
+    EXPECT_EQ(out("apt.txt").size(), 3u);  // the newer layout's rows read as before
+    // Whatever came through loads.
+    load();
+    EXPECT_EQ(airportindexmax, 3);
+}
+
+TEST_F(Navconv, MissingInputWritesNothingFromIt)
+{
+    options_.nav_path = (dir_ / "in/none.dat").string();
+    const navconv::Result r = run();
+    EXPECT_FALSE(r.inputs_ok);
+    EXPECT_NE(log_.str().find("none.dat: cannot open"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(options_.out_dir) / "vor.txt"));
+    EXPECT_EQ(out("rwy.txt").size(), 6u);
+}
+
+TEST_F(Navconv, CommandLine)
+{
+    const std::string exe = SKYVANE_NAVCONV;
+    const std::string quiet = " >/dev/null 2>&1";
+    const auto status = [&](const std::string& args) {
+        const int rc = std::system((exe + " " + args + quiet).c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    const std::string in = (dir_ / "in").string();
+    const std::string out_dir = (dir_ / "cli").string();
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir), 0);
+    EXPECT_EQ(records(fs::path(out_dir) / "rwy.txt").size(), 6u);
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --region 9,19,11,21"), 0);
+    EXPECT_EQ(records(fs::path(out_dir) / "rwy.txt").size(), 4u);
+    EXPECT_EQ(status("--from " + in), 2);
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --region 1,2,3"), 2);
+    EXPECT_EQ(status("--bogus"), 2);
+    EXPECT_EQ(status("--apt " + in + "/none.dat --out " + out_dir), 1);
+}
+
+// The world-wide set, when present: it exceeds two capacities, and the converter must make it fit.
+TEST_F(Navconv, WorldSetFitsTheArrays)
+{
+    const char* env = std::getenv("SKYVANE_NAVDATA_DIR");
+    const char* src = std::getenv("SKYVANE_SOURCE_DIR");
+    const fs::path world = env ? fs::path(env) : fs::path(src ? src : SKYVANE_SOURCE_DIR_DEFAULT) / "../shared/navdata";
+    if (!fs::exists(world / "apt.dat.gz") || !fs::exists(world / "nav.dat.gz") || !fs::exists(world / "fix.dat.gz"))
+        GTEST_SKIP() << "world navigation data not found at " << world;
+    options_.apt_path = (world / "apt.dat.gz").string();
+    options_.nav_path = (world / "nav.dat.gz").string();
+    options_.fix_path = (world / "fix.dat.gz").string();
+    const navconv::Result r = run();
+    EXPECT_TRUE(r.outputs_ok);
+    EXPECT_EQ(r.unreadable_lines, 0u) << log_.str();
+    EXPECT_EQ(r.ndb, MAX_NDB);
+    EXPECT_EQ(r.runways, MAX_RUNWAYS);
+    EXPECT_GT(r.vor, 3000);
+    EXPECT_GT(r.airports, 27000);
+    EXPECT_GT(r.waypoints, 100000);
+    const std::string log = log_.str();
+    EXPECT_NE(log.find("left out 99 NDB stations"), std::string::npos) << log;
+    EXPECT_NE(log.find("closed airports and their"), std::string::npos) << log;
+
+    load();
+    EXPECT_EQ(vorindexmax, r.vor);
+    EXPECT_EQ(ndbindexmax, MAX_NDB);
+    EXPECT_EQ(rwindexmax, MAX_RUNWAYS);
+    EXPECT_EQ(airportindexmax, r.airports);
+    EXPECT_EQ(waypointindexmax, r.waypoints);
+    for (int i = 0; i < airportindexmax; ++i) ASSERT_NE(std::string(icao[i].name).rfind("[X]", 0), 0u) << icao[i].ident;
+    const NAVAID_INDEX* sfo = find_runway("KSFO 28L");
+    ASSERT_TRUE(sfo);
+    EXPECT_NEAR(sfo->freq, 109.55, 1e-4);
+    EXPECT_NEAR(sfo->heading, 297.9, 0.5);
+    EXPECT_NEAR(sfo->length, 3230, 30);
+}
+
+}  // namespace

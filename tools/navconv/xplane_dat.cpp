@@ -1,0 +1,383 @@
+#include "navconv/xplane_dat.h"
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace navconv {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double deg_to_rad = pi / 180.0;
+constexpr double earth_radius_m = 6371008.8;  // mean radius (IUGG)
+
+// Reads a gzip-compressed or plain file line by line (zlib reads plain files as they are).
+class DatLines {
+public:
+    explicit DatLines(const std::string& path) : gz_(gzopen(path.c_str(), "rb"))
+    {
+        if (gz_) gzbuffer(gz_, 256 * 1024);
+    }
+    ~DatLines()
+    {
+        if (gz_) gzclose(gz_);
+    }
+    DatLines(const DatLines&) = delete;
+    DatLines& operator=(const DatLines&) = delete;
+
+    bool is_open() const { return gz_ != nullptr; }
+    std::uint64_t line_number() const { return line_number_; }
+    const std::string& error() const { return error_; }
+
+    // The next line without its line end (LF or CR LF); false at the end of the data.
+    bool next(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            if (begin_ < end_) {
+                const char* start = buf_ + begin_;
+                const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+                if (lf) {
+                    line.append(start, static_cast<std::size_t>(lf - start));
+                    begin_ = static_cast<std::size_t>(lf - buf_) + 1;
+                    break;
+                }
+                line.append(start, end_ - begin_);
+                begin_ = end_;
+            }
+            if (eof_ || !refill()) {
+                if (line.empty()) return false;
+                break;
+            }
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++line_number_;
+        return true;
+    }
+
+private:
+    bool refill()
+    {
+        begin_ = end_ = 0;
+        const int got = gzread(gz_, buf_, sizeof buf_);
+        if (got > 0) {
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        eof_ = true;
+        int errnum = Z_OK;
+        const char* message = gzerror(gz_, &errnum);
+        if (got < 0 || errnum != Z_OK) error_ = message && *message ? message : "read error";
+        return false;
+    }
+
+    gzFile gz_;
+    char buf_[64 * 1024];
+    std::size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
+    std::uint64_t line_number_ = 0;
+    std::string error_;
+};
+
+void split(std::string_view line, std::vector<std::string_view>& tokens)
+{
+    tokens.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        tokens.push_back(line.substr(start, i - start));
+    }
+}
+
+// Everything from the token's start to the end of the line, trailing blanks removed.
+std::string rest_of_line(std::string_view line, std::string_view token)
+{
+    std::string_view rest = line.substr(static_cast<std::size_t>(token.data() - line.data()));
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    return std::string(rest);
+}
+
+bool to_double(std::string_view s, double& out)
+{
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc{} && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool to_int(std::string_view s, int& out)
+{
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc{} && r.ptr == s.data() + s.size();
+}
+
+bool to_position(std::string_view lat_text, std::string_view lon_text, double& lat, double& lon)
+{
+    return to_double(lat_text, lat) && to_double(lon_text, lon) && std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0;
+}
+
+// A line shown in a report: printable ASCII as it is, other bytes as \xNN, cut to 100 characters.
+std::string printable(std::string_view line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < line.size() && out.size() < 100; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (line.size() > 100) out += "...";
+    return out;
+}
+
+// Reading one file: the header checks, the end-of-data row, the reports.
+class DatReader {
+public:
+    DatReader(const std::string& path, const char* kind, std::initializer_list<int> versions, const ReadOptions& options)
+        : lines_(path), path_(path), kind_(kind), versions_(versions), options_(options)
+    {
+        status_.opened = lines_.is_open();
+        if (!status_.opened) say(path_ + ": cannot open");
+    }
+
+    // Calls parse(line, tokens) for every data line; parse returns an empty text when it used the
+    // line, or the reason it could not.
+    template <typename Parse>
+    ReadStatus run(Parse parse)
+    {
+        if (!status_.opened) return status_;
+        std::string line;
+        std::vector<std::string_view> tokens;
+        int header = 0;  // 0: expect the byte-order line, 1: the version line, 2: data
+        while (lines_.next(line)) {
+            ++status_.lines;
+            split(line, tokens);
+            if (header < 2 && tokens.empty()) continue;  // blank lines before the header
+            if (header == 0) {
+                header = 1;
+                if (tokens.size() == 1 && (tokens[0] == "I" || tokens[0] == "A")) continue;  // byte order, optional
+            }
+            if (header == 1) {
+                header = 2;
+                int version = 0;
+                if (to_int(tokens[0], version) && line.find("Version") != std::string::npos) {
+                    bool known = false;
+                    for (int v : versions_) known = known || v == version;
+                    if (!known) say(path_ + ": layout version " + std::to_string(version) + " is not the one expected; reading it anyway");
+                    status_.source = line;
+                    continue;
+                }
+                // Not the layout expected: every line is still tried, and reported when it fails.
+                report(line, std::string("not a ") + kind_ + " file: no version line at its start");
+            }
+            if (tokens.empty()) continue;
+            if (tokens.size() == 1 && tokens[0] == "99") {
+                status_.ended = true;
+                break;
+            }
+            const std::string reason = parse(std::string_view(line), tokens);
+            if (!reason.empty()) report(line, reason);
+        }
+        if (!lines_.error().empty()) {
+            status_.complete = false;
+            say(path_ + ": line " + std::to_string(lines_.line_number() + 1) + " could not be read (" + lines_.error() +
+                "): the file is cut short; keeping what was read");
+        } else {
+            status_.complete = true;
+            if (!status_.ended)
+                say(path_ + ": note: no end-of-data line (99) after line " + std::to_string(lines_.line_number()) +
+                    "; if the file was cut short, its last records are missing");
+        }
+        if (status_.unreadable > static_cast<std::uint64_t>(options_.max_reports))
+            say(path_ + ": " + std::to_string(status_.unreadable) + " lines in all could not be read and were skipped");
+        return status_;
+    }
+
+private:
+    void say(const std::string& text)
+    {
+        if (options_.log) *options_.log << text << '\n';
+    }
+    void report(std::string_view line, const std::string& reason)
+    {
+        ++status_.unreadable;
+        if (status_.unreadable <= static_cast<std::uint64_t>(options_.max_reports))
+            say(path_ + ":" + std::to_string(lines_.line_number()) + ": " + reason + ": \"" + printable(line) + "\"");
+    }
+
+    DatLines lines_;
+    std::string path_;
+    const char* kind_;
+    std::vector<int> versions_;
+    const ReadOptions& options_;
+    ReadStatus status_;
+};
+
+// Mean of positions, with longitudes unwrapped around the first so a group astride 180 deg
+// averages to a point near it rather than near 0.
+struct MeanPosition {
+    double lat_sum = 0, lon_sum = 0, lon_ref = 0;
+    int n = 0;
+    void add(double lat, double lon)
+    {
+        if (n == 0) lon_ref = lon;
+        double d = lon - lon_ref;
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        lat_sum += lat;
+        lon_sum += lon_ref + d;
+        ++n;
+    }
+    void mean(double& lat, double& lon) const
+    {
+        lat = lat_sum / n;
+        lon = lon_sum / n;
+        if (lon > 180) lon -= 360;
+        if (lon < -180) lon += 360;
+    }
+};
+
+}  // namespace
+
+double bearing_deg(double lat1, double lon1, double lat2, double lon2)
+{
+    const double p1 = lat1 * deg_to_rad, p2 = lat2 * deg_to_rad, dl = (lon2 - lon1) * deg_to_rad;
+    const double y = std::sin(dl) * std::cos(p2);
+    const double x = std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl);
+    double b = std::atan2(y, x) / deg_to_rad;
+    if (b < 0) b += 360.0;
+    return b;
+}
+
+double distance_m(double lat1, double lon1, double lat2, double lon2)
+{
+    const double p1 = lat1 * deg_to_rad, p2 = lat2 * deg_to_rad;
+    const double dp = p2 - p1, dl = (lon2 - lon1) * deg_to_rad;
+    const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2.0 * earth_radius_m * std::asin(std::sqrt(std::fmin(1.0, a)));
+}
+
+ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports, const ReadOptions& options)
+{
+    DatReader reader(path, "apt.dat", {1000}, options);
+    Airport* current = nullptr;  // the land airport whose rows follow; null under other headers
+    MeanPosition runway_mean, other_mean;
+    const auto finish = [&] {
+        if (!current) return;
+        if (runway_mean.n > 0) {
+            runway_mean.mean(current->lat, current->lon);
+            current->has_position = true;
+        } else if (other_mean.n > 0) {
+            other_mean.mean(current->lat, current->lon);
+            current->has_position = true;
+        }
+    };
+    const ReadStatus status = reader.run([&](std::string_view line, const std::vector<std::string_view>& t) -> std::string {
+        int code = 0;
+        if (!to_int(t[0], code)) return "no row code";
+        switch (code) {
+        case 1:
+        case 16:
+        case 17: {
+            finish();
+            current = nullptr;
+            runway_mean = other_mean = MeanPosition{};
+            int elev = 0;
+            if (t.size() < 5 || !to_int(t[1], elev)) return "airport header without elevation and code";
+            if (code != 1) return {};  // seaplane bases and heliports are not taken
+            Airport& a = airports.emplace_back();
+            a.ident = std::string(t[4]);
+            a.name = t.size() > 5 ? rest_of_line(line, t[5]) : std::string();
+            a.elev_ft = elev;
+            a.closed = a.name.rfind("[X]", 0) == 0;
+            current = &a;
+            return {};
+        }
+        case 100: {
+            if (!current) return {};
+            RunwayEnd e1, e2;
+            if (t.size() < 20 || !to_position(t[9], t[10], e1.lat, e1.lon) || !to_position(t[18], t[19], e2.lat, e2.lon))
+                return "land runway without two ends";
+            e1.designator = std::string(t[8]);
+            e2.designator = std::string(t[17]);
+            e1.length_m = e2.length_m = distance_m(e1.lat, e1.lon, e2.lat, e2.lon);
+            e1.heading_deg = bearing_deg(e1.lat, e1.lon, e2.lat, e2.lon);
+            e2.heading_deg = bearing_deg(e2.lat, e2.lon, e1.lat, e1.lon);
+            runway_mean.add(e1.lat, e1.lon);
+            runway_mean.add(e2.lat, e2.lon);
+            current->runways.push_back(std::move(e1));
+            current->runways.push_back(std::move(e2));
+            return {};
+        }
+        case 101: {  // water runway: only a fallback position for the airport
+            if (!current) return {};
+            double la1, lo1, la2, lo2;
+            if (t.size() < 9 || !to_position(t[4], t[5], la1, lo1) || !to_position(t[7], t[8], la2, lo2))
+                return "water runway without two ends";
+            other_mean.add(la1, lo1);
+            other_mean.add(la2, lo2);
+            return {};
+        }
+        case 102: {  // helipad: likewise
+            if (!current) return {};
+            double la, lo;
+            if (t.size() < 4 || !to_position(t[2], t[3], la, lo)) return "helipad without a position";
+            other_mean.add(la, lo);
+            return {};
+        }
+        default: return {};  // the many other row kinds (taxiways, signs, frequencies) are not needed
+        }
+    });
+    finish();
+    return status;
+}
+
+ReadStatus read_nav_dat(const std::string& path, std::vector<Station>& vors, std::vector<Station>& ndbs,
+                        std::vector<Localizer>& ils, const ReadOptions& options)
+{
+    DatReader reader(path, "nav.dat", {810}, options);
+    return reader.run([&](std::string_view line, const std::vector<std::string_view>& t) -> std::string {
+        int code = 0;
+        if (!to_int(t[0], code)) return "no row code";
+        if (code != 2 && code != 3 && code != 4) return {};  // LOC-only, glide slopes, markers, DME
+        Station s;
+        int freq = 0, range = 0;
+        if (t.size() < 9 || !to_position(t[1], t[2], s.lat, s.lon) || !to_int(t[4], freq) || !to_int(t[5], range))
+            return "navaid row without position, frequency and ident";
+        if (code == 4) {
+            if (t.size() < 10) return "ILS row without airport and runway";
+            ils.push_back(Localizer{std::string(t[8]), std::string(t[9]), freq / 100.0});
+            return {};
+        }
+        s.ident = std::string(t[7]);
+        s.name = rest_of_line(line, t[8]);
+        s.range_nm = range;
+        s.freq = code == 3 ? freq / 100.0 : freq;  // VOR: tens of kHz; NDB: kHz
+        (code == 3 ? vors : ndbs).push_back(std::move(s));
+        return {};
+    });
+}
+
+ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixes, const ReadOptions& options)
+{
+    DatReader reader(path, "fix.dat", {600}, options);
+    return reader.run([&](std::string_view, const std::vector<std::string_view>& t) -> std::string {
+        Intersection f;
+        if (t.size() < 3 || !to_position(t[0], t[1], f.lat, f.lon)) return "intersection without position and name";
+        f.ident = std::string(t[2]);
+        fixes.push_back(std::move(f));
+        return {};
+    });
+}
+
+}  // namespace navconv

@@ -1,0 +1,79 @@
+#pragma once
+// Readers for the public navigation data layouts of open-source flight simulators (the X-Plane
+// "dat" files as FlightGear ships them): apt.dat (version 1000), nav.dat (810) and fix.dat (600),
+// gzip-compressed or plain. Positions are decimal degrees, north and east positive.
+//
+// A line the reader cannot make sense of is reported (file, line number, reason, the line itself)
+// and skipped; reading goes on. A compressed file that ends early, or a file that is not in the
+// expected layout at all, is reported the same way and whatever could be read is kept.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace navconv {
+
+// One end of a land runway.
+struct RunwayEnd {
+    std::string designator;  // "28L"
+    double lat = 0, lon = 0; // deg, the runway end (start of the paved surface)
+    double heading_deg = 0;  // deg true, from this end towards the other
+    double length_m = 0;     // m, end to end
+    double ils_mhz = 0;      // localiser frequency of an ILS serving this end; 0 = none
+};
+
+struct Airport {
+    std::string ident;  // ICAO code (or the local code the data uses)
+    std::string name;
+    int elev_ft = 0;
+    bool closed = false;    // the data marks closed airports with a name starting "[X]"
+    bool has_position = false;
+    double lat = 0, lon = 0;  // deg, mean of its runway ends (of its helipads and water runways
+                              // when it has no land runway)
+    std::vector<RunwayEnd> runways;  // land runways, both ends of each in turn
+};
+
+struct Station {  // a VOR or an NDB
+    std::string ident, name;
+    double lat = 0, lon = 0;
+    double freq = 0;      // VOR MHz, NDB kHz
+    int range_nm = 0;     // reception range the data gives
+};
+
+struct Localizer {  // the localiser of a full ILS (with glide slope)
+    std::string airport, runway;
+    double freq_mhz = 0;
+};
+
+struct Intersection {
+    std::string ident;
+    double lat = 0, lon = 0;
+};
+
+// What a reader says about one input file.
+struct ReadStatus {
+    bool opened = false;
+    std::string source;        // the version line of the file, for the output headers
+    std::uint64_t lines = 0;   // lines read
+    std::uint64_t unreadable = 0;  // lines reported and skipped
+    bool complete = false;     // read to its end without a read or decompression error
+    bool ended = false;        // the end-of-data row ("99") was seen
+};
+
+// Readers report problems to `log`, at most `max_reports` single lines per file, then a count.
+struct ReadOptions {
+    std::ostream* log = nullptr;
+    int max_reports = 20;
+};
+
+ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports, const ReadOptions& options);
+ReadStatus read_nav_dat(const std::string& path, std::vector<Station>& vors, std::vector<Station>& ndbs,
+                        std::vector<Localizer>& ils, const ReadOptions& options);
+ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixes, const ReadOptions& options);
+
+// Great-circle initial bearing (deg true, 0..360) and distance (m) from the first point to the second.
+double bearing_deg(double lat1, double lon1, double lat2, double lon2);
+double distance_m(double lat1, double lon1, double lat2, double lon2);
+
+}  // namespace navconv
