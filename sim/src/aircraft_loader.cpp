@@ -470,7 +470,14 @@ std::optional<AircraftData> load_aircraft_file(const std::filesystem::path& file
       throw ParseError{0, "a helicopter needs a turboshaft engine"};
     return a;
   } catch (const ParseError& e) {
-    if (error) *error = file.string() + ":" + std::to_string(e.line) + ": " + e.what;
+    // A fault of the whole file (a missing block) is reported at its end.
+    int line = e.line;
+    if (line == 0) {
+      std::ifstream again(file);
+      std::string s;
+      while (std::getline(again, s)) ++line;
+    }
+    if (error) *error = file.string() + ":" + std::to_string(line) + ": " + e.what;
     return std::nullopt;
   }
 }

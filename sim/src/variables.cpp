@@ -89,10 +89,8 @@ const std::unordered_map<std::string, VarDef>& variables() {
       {"PITOT HEAT", {Kind::Number, [](I, S s, int) { return s.pitot_heat ? 1.0 : 0.0; },
                       [](Simulator&, Simulator::Impl& m, int, double v) { m.st.pitot_heat = v != 0; }}},
       {"PLANE ALTITUDE", {Kind::Length, [](I, S s, int) { return s.alt_msl_m; }, nullptr}},
-      {"INDICATED ALTITUDE", {Kind::Length, [](I m, S s, int) {
-         // Altimeter set to the sea-level pressure: reads the pressure altitude above that datum.
-         (void)m;
-         return s.alt_msl_m; }, nullptr}},
+      // The altimeter is set to the sea-level pressure (QNH); its temperature error is not modelled.
+      {"INDICATED ALTITUDE", {Kind::Length, [](I, S s, int) { return s.alt_msl_m; }, nullptr}},
       {"GROUND ALTITUDE", {Kind::Length, [](I, S s, int) { return s.ground_elevation_m; }, nullptr}},
       {"PLANE ALT ABOVE GROUND", {Kind::Length, [](I, S s, int) { return s.alt_agl_m; }, nullptr}},
       {"AIRSPEED TRUE", {Kind::Speed, [](I, S s, int) { return s.tas_kt * kKtToMps; }, nullptr}},
