@@ -595,3 +595,33 @@ TEST_F(Builtin, TrafficObjectsAnswerTheTrafficDefinition)
 }
 
 }  // namespace
+
+namespace {
+
+// Dispatches at uneven intervals (the real clock's way): every whole simulated second, 4 s and
+// sixth of a second passed is reported exactly once, whatever the cut between dispatches.
+TEST_F(Builtin, PeriodicSystemEventsAtUnevenDispatches)
+{
+    start.simulation_rate = 2.0;
+    open();
+    register_all();
+    std::vector<Got> got;
+    const double t0 = sc::builtin_simulator()->simulated_time_s();
+    const std::uint64_t waits_ms[] = {37, 1, 250, 3, 90, 1000, 16};
+    for (int i = 0; i < 140; ++i) {
+        platform::clock_wait_ms(waits_ms[i % std::size(waits_ms)]);
+        EXPECT_EQ(SimConnect_CallDispatch(h, collect, &got), S_OK);
+    }
+    const double t1 = sc::builtin_simulator()->simulated_time_s();
+    ASSERT_GT(t1 - t0, 50.0);
+    // Whole periods, counted on the simulator's fixed steps; a hair of tolerance for the
+    // floating-point time at an exact period boundary.
+    auto periods = [&](double per_s) {
+        return static_cast<int>(std::floor(t1 * per_s + 1e-6) - std::floor(t0 * per_s + 1e-6));
+    };
+    EXPECT_EQ(count_event(got, ev_1sec), periods(1.0));
+    EXPECT_EQ(count_event(got, ev_4sec), periods(0.25));
+    EXPECT_EQ(count_event(got, ev_6hz), periods(6.0));
+}
+
+}  // namespace
