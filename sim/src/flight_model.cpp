@@ -227,10 +227,13 @@ void helicopter_forces(const AircraftData& ac, const RigidState& s, const System
   if (!on) T = 0;
   const double ca = std::cos(sys.a1s), sa = std::sin(sys.a1s), sb = std::sin(sys.b1s), cb = std::cos(sys.b1s);
   Vec3 F{-T * sa * cb, T * sb, -T * ca * cb};
-  // Fuselage: parasite drag and the identified linear damping.
-  F.x += -0.5 * env.density * std::fabs(va.x) * va.x * h.flat_plate_m2 + ms.mass_kg * h.Xu * va.x;
-  F.y += -0.5 * env.density * std::fabs(va.y) * va.y * h.side_area_m2 + ms.mass_kg * h.Yv * va.y +
-         ms.mass_kg * h.Yr * s.rate_b.z;
+  // Fuselage: parasite drag, and the identified linear damping. Xu and Yv were identified in hover
+  // and at low speed; beyond 10 m/s they are held and the parasite drag takes over.
+  constexpr double kLowSpeed_mps = 10.0;
+  F.x += -0.5 * env.density * std::fabs(va.x) * va.x * h.flat_plate_m2 +
+         ms.mass_kg * h.Xu * std::clamp(va.x, -kLowSpeed_mps, kLowSpeed_mps);
+  F.y += -0.5 * env.density * std::fabs(va.y) * va.y * h.side_area_m2 +
+         ms.mass_kg * h.Yv * std::clamp(va.y, -kLowSpeed_mps, kLowSpeed_mps) + ms.mass_kg * h.Yr * s.rate_b.z;
   F.z += -0.5 * env.density * std::fabs(va.z) * va.z * h.side_area_m2;
   f.force_b = f.force_b + F;
   // Moments as angular accelerations times inertia.

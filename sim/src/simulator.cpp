@@ -140,6 +140,11 @@ Vec3 Simulator::Impl::wind_at(double agl_m) const {
   return {-v * std::cos(from), -v * std::sin(from), 0.0};
 }
 
+void Simulator::Impl::follow_time_zone() {
+  // Nautical time zones, 15 degrees of longitude an hour, until the caller sets the clock.
+  if (!clock_offset_explicit) clock.time_zone_offset_s = -std::round(s.lon_rad * kRadToDeg / 15.0) * 3600.0;
+}
+
 void Simulator::Impl::place_ground(double lat, double lon, double elev_m, double hdg_deg) {
   reset_systems(true);
   s = RigidState{};
@@ -159,6 +164,7 @@ void Simulator::Impl::place_ground(double lat, double lon, double elev_m, double
   s.vel_b = {};
   s.rate_b = {};
   in.parking_brake = false;
+  follow_time_zone();
   refresh_state();
 }
 
@@ -272,6 +278,7 @@ bool Simulator::Impl::trim_air(double lat, double lon, double alt_m, double hdg_
   for (int i = 0; i < kMaxEngines; ++i) in.throttle[i] = std::clamp(in.throttle[i], 0.0, 1.0);
   in.trim = std::clamp(in.trim, -1.0, 1.0);
   last_forces = compute_forces(ac, s, sys, in, env, ms, 0.0, false);
+  follow_time_zone();
   refresh_state();
   if (!why.empty()) {
     if (error) *error = why + " (" + ac.info.name + ")";
@@ -440,6 +447,7 @@ const SimClock& Simulator::clock() const { return impl_->clock; }
 void Simulator::set_clock(const SimClock& c) {
   if (!std::isfinite(c.zulu_seconds) || !std::isfinite(c.time_zone_offset_s)) return;
   impl_->clock = c;
+  impl_->clock_offset_explicit = true;
   impl_->clock.zulu_seconds = std::clamp(c.zulu_seconds, 0.0, 86399.999);
   impl_->clock.day_of_year = std::clamp(c.day_of_year, 1, 366);
 }

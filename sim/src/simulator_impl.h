@@ -42,6 +42,8 @@ struct Simulator::Impl {
   double traffic_plan_timer = 0;
 
   SimClock clock;
+  bool clock_offset_explicit = false;  // else the time zone follows the aircraft's longitude
+  void follow_time_zone();
   double rate = 1.0;
   bool paused = false;
   double carry_s = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "sim_test_support.h"
@@ -88,6 +89,39 @@ TEST(TakeOff, LightSingleLiftsOffNearThePublishedGroundRoll) {
   ASSERT_GT(roll_ft, 0) << "never left the ground";
   EXPECT_NEAR(roll_ft, kPublishedGroundRoll_ft, kTolerance * kPublishedGroundRoll_ft);
   RecordProperty("ground_roll_ft", std::to_string(roll_ft));
+}
+
+// Climb at full throttle and 74 KIAS (best climb), elevator left where the trim put it: the rate of
+// climb the engine's lapse with height leaves. Published: about 700 ft/min at sea level, service
+// ceiling 13,000 ft where the climb falls to 100 ft/min.
+TEST(Climb, LightSingleClimbFallsToTheServiceCeilingFigure) {
+  struct Case { double alt_ft, published_fpm, tolerance_fpm; };
+  const Case cases[] = {{1000, 690, 140}, {13000, 100, 75}};
+  for (const Case& c : cases) {
+    Simulator sim;
+    sim.set_traffic_enabled(false);
+    ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, c.alt_ft, 0.0, 74.0));
+    sim.set_throttle_all(1.0);
+    fly_seconds(sim, 120.0);  // the phugoid started by the throttle dies down
+    const double alt0 = sim.state().alt_msl_m;
+    fly_seconds(sim, 60.0);
+    const double climb_fpm = (sim.state().alt_msl_m - alt0) * kMToFt;
+    EXPECT_NEAR(climb_fpm, c.published_fpm, c.tolerance_fpm) << "at " << c.alt_ft << " ft";
+    EXPECT_NEAR(sim.state().ias_kt, 74.0, 3.0);
+  }
+}
+
+TEST(Helicopter, MoreCollectiveClimbs) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  ASSERT_TRUE(sim.load_aircraft("b206"));
+  ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 1000, 0.0, 0.0));
+  const double alt0 = sim.state().alt_msl_m;
+  // THROTTLE1_SET carries the collective of a helicopter, 0 .. 16383.
+  ASSERT_TRUE(sim.send_event("THROTTLE1_SET", static_cast<std::int32_t>((sim.state().collective + 0.1) * 16383)));
+  fly_seconds(sim, 3.0);
+  EXPECT_GT(sim.state().vertical_speed_mps, 1.0);
+  EXPECT_GT(sim.state().alt_msl_m, alt0 + 1.0);
 }
 
 TEST(Ground, ParkingBrakeHoldsAgainstIdleThrustAndBrakesStopTheRoll) {

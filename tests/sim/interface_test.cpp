@@ -64,6 +64,15 @@ TEST(Time, SimulationRateIsAPowerOfTwoFrom1To128) {
   EXPECT_EQ(*sim.get_variable("SIMULATION RATE", "Number"), 64);
 }
 
+TEST(Time, TimeZoneFollowsLongitudeUntilTheClockIsSet) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  sim.place_on_ground(40.6, -73.8, 13.0, 0.0);  // 74 W: UTC-5
+  EXPECT_EQ(*sim.get_variable("TIME ZONE OFFSET", "Seconds"), 5 * 3600.0);
+  sim.place_on_ground(kLat, kLon, 0.0, 0.0);  // 11 E: UTC+1
+  EXPECT_EQ(sim.clock().time_zone_offset_s, -3600.0);
+}
+
 TEST(Time, ClockRollsOverIntoTheNextDayAndYear) {
   Simulator sim;
   sim.set_traffic_enabled(false);
@@ -76,6 +85,7 @@ TEST(Time, ClockRollsOverIntoTheNextDayAndYear) {
   EXPECT_EQ(sim.clock().year, 2027);
   EXPECT_EQ(sim.clock().day_of_year, 1);
   EXPECT_NEAR(sim.clock().zulu_seconds, 0.5, 1e-6);
+  EXPECT_EQ(sim.clock().time_zone_offset_s, 0.0);  // set explicitly: stays where it moves
   EXPECT_TRUE(sim.set_variable("ZULU TIME", "Seconds", 3600.0));
   EXPECT_NEAR(*sim.get_variable("ZULU TIME", "Seconds"), 3600.0, 1e-9);
 }

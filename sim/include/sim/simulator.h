@@ -61,6 +61,7 @@ struct SimClock {
   int day_of_year = 1;           // 1 .. 365/366
   double zulu_seconds = 43200.0; // seconds since midnight UTC
   // Zulu minus local time in seconds: -3600 for UTC+1 (local hour = zulu hour - offset / 3600).
+  // Follows the aircraft's longitude (15 degrees an hour) until set_clock sets it.
   double time_zone_offset_s = 0.0;
 };
 
