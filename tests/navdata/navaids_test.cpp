@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -338,6 +340,42 @@ TEST_F(Navdata, LoadingAllocatesTheArraysWhenStartUpDidNot)
     ASSERT_NE(wp, nullptr);
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(waypointindexmax, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo region shipped in data/AIRAC loads whole, with its ILS runways.
+TEST_F(Navdata, ShippedDemoRegionLoads)
+{
+    const char* env = std::getenv("SKYVANE_SOURCE_DIR");
+    const char* src = env ? env : SKYVANE_SOURCE_DIR_DEFAULT;
+    const std::filesystem::path data = std::filesystem::path(src) / "data";
+    ASSERT_TRUE(readAIRACTXTNavaids(data.string()));
+    const auto data_lines = [&](const char* file) {
+        std::ifstream in(data / "AIRAC" / file);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.empty() || line[0] != ';';
+        return n;
+    };
+    EXPECT_EQ(vorindexmax, data_lines("vor.txt"));
+    EXPECT_EQ(ndbindexmax, data_lines("ndb.txt"));
+    EXPECT_EQ(rwindexmax, data_lines("rwy.txt"));
+    EXPECT_EQ(airportindexmax, data_lines("apt.txt"));
+    EXPECT_EQ(waypointindexmax, data_lines("wpt.txt"));
+    int ils = 0;
+    for (int i = 0; i < rwindexmax; ++i) ils += rw[i].freq > 0;
+    EXPECT_GE(ils, 3);
+    bool sfo = false;
+    for (int i = 0; i < airportindexmax; ++i)
+        if (std::string(icao[i].ident) == "KSFO") {
+            sfo = true;
+            EXPECT_NEAR(icao[i].lat, 37.62, 0.01);
+            EXPECT_NEAR(icao[i].lon, -122.37, 0.01);
+            EXPECT_EQ(icao[i].elev, 13.0);
+        }
+    EXPECT_TRUE(sfo);
 }
 
 }  // namespace
