@@ -181,9 +181,66 @@ public:
     static int dayofyear(int year, int month, int day);
     static void dayofyear_todate(int year, int dayofyear, int& month, int& day);
 
-    // Aircraft and simulator operations used by the control cycle.
-    void set_timeacc(double newtimeacc);
-    void operate_brakes(double percent);
+    // ---- control laws: set-point to output, once per cycle ----
+    void adjustyaw(double newheading);      // rudder towards a heading
+    void zeroyaw();                         // rudder 0
+    void adjustpitch();                     // elevator towards targetpitch
+    void adjustclimbpitch();                // pitch (elevator) towards targetclimb
+    void adjustbank();                      // ailerons towards targetbank
+    void adjusthold();                      // helicopter: hold the position over the ground
+    void adjustheading(double newheading);  // bank (and rudder) towards a heading
+    bool turnheading(double newheading, double power);
+    bool dobank(double bankangle, double power);
+    bool dopitch(double pitchangle, double power);
+    void setacceleration_thr(int speedmode);   // throttle towards targetspeed
+    bool setacceleration_ax(int speedmode);    // pitch towards targetspeed (helicopter)
+    bool dosetspeed(double newspeed, int speedmode);
+    void setclimb_thr();                    // collective towards targetclimb (helicopter)
+    void turnenginesoff();
+    void turnenginescompleteoff();
+
+    // ---- aircraft and simulator operations ----
+    void set_nav1freq(double freq_mhz);
+    void set_nav2freq(double freq_mhz);
+    void set_comfreq(double freq_mhz);
+    void set_xpndrfreq(double code);
+    void set_adffreq(double freq_khz);
+    void set_vorobs(double course_deg);
+    void operate_brakes(double power);
+    void release_brakes();
+    void toggle_pushback();
+    void toggle_view();
+    void engine_start();
+    void engine_stop();
+    void parkingbrakes_on();
+    void parkingbrakes_off();
+    void toggle_afterburner();
+    void operate_smokeon();
+    void operate_smokeoff();
+    void operate_gearup();
+    void operate_geardown();
+    void operate_spoilerson();
+    void operate_spoilersoff();
+    void operate_flaps(i32 val);
+    void operate_landinglightson();
+    void operate_landinglightsoff();
+    void operate_strobelightson();
+    void operate_strobelightsoff();
+    void operate_navlightson();
+    void operate_navlightsoff();
+    void pause_sim();
+    void unpause_sim();
+    void autorudder_on();
+    void autorudder_off();
+    void joystick_on();
+    void joystick_off();
+    void incr_timeacc();
+    void decr_timeacc();
+    void set_elevatortrim(double val);
+    void set_timeacc(double val);
+    void set_throttle(double percent);
+    void view_direction(i32 code);
+    void set_currentdate();
 
 };
 

@@ -1,11 +1,36 @@
 #include "flightcontrol/manoeuvres.h"
 
+#include "flightcontrol/autopilot.h"
 #include "flightcontrol/steps.h"
+#include "navdata/targets.h"
 
 int trackingmode = 0;
 int trackingtarget = 0;
 int trackingtargets = 0;
 int ltrackingtarget = 0;
+int trackingstep = 0;
+double beforetouchandgospeed = 0.0;
+bool reachedaltitudeflag = false;
+bool say1000 = false, say500 = false, say100 = false, say50 = false;
+
+void tracking_off()
+{
+    trackingmode = trackingtarget = trackingtargets = 0;
+    if (app) {
+        Autopilot& a = *app;
+        a.selectedtarget = a.currenttarget = 0;
+        a.nexttarget = a.nexttarget2 = a.nexttarget3 = 0;
+        a.fplapcounter = 0.0;
+        a.apvmode = 2;
+        a.bestrunwayfound = 0;
+    }
+    beforetouchandgospeed = 0.0;
+    inittargets();  // a build drops the temporary fixes of the manoeuvre
+    use_trueheadings = ouse_trueheadings;
+    reachedaltitudeflag = false;
+    trackingstep = 0;
+    say1000 = say500 = say100 = say50 = false;
+}
 
 // Not yet flown: the manoeuvres come with their own set-up commands.
 void process_tracking() {}

@@ -86,6 +86,9 @@ void register_everything()
     add(DEF_TRAFFIC, "Plane Longitude", "degrees");
 
     add(DEF_INITPOS, "Initial Position", nullptr, sc::DataType::init_position);
+    add(DEF_ZULU_DAY, "Zulu Day of Year", "Number");
+    add(DEF_ZULU_YEAR, "Zulu Year", "Number");
+    add(DEF_ZULU_TIME, "Zulu Time", "Seconds");
 
     const std::pair<std::uint32_t, const char*> system_events[] = {
         {EVT_SIMSTART, "SimStart"}, {EVT_SIMSTOP, "SimStop"},   {EVT_PAUSED, "Paused"},

@@ -10,6 +10,7 @@
 #include "settings/aircraft_table.h"
 #include "simlink/connection.h"
 #include "simlink/ids.h"
+#include "simlink/outputs.h"
 #include "simlink/traffic.h"
 #include "ui/console.h"
 #include "ui/flight_record.h"
@@ -29,10 +30,6 @@ void copy_text(char (&dest)[N], const char* text)
 {
     std::snprintf(dest, N, "%s", text ? text : "");
 }
-
-// Panel buttons of the attitude channel's two steering modes.
-constexpr int BTN_NAV = 2;
-constexpr int BTN_HDG = 3;
 
 void traffic_refresh()
 {
@@ -308,10 +305,7 @@ void store_main_datum(std::uint32_t datum_id, double v)
             const std::uint32_t toggle = datum_id == 53   ? EVT_FLY_BY_WIRE_ELAC_TOGGLE
                                          : datum_id == 55 ? EVT_FLY_BY_WIRE_FAC_TOGGLE
                                                           : EVT_FLY_BY_WIRE_SEC_TOGGLE;
-            if (flag != 0)
-                SimConnect_TransmitClientEvent(hSimConnect, sc::object_id_user, toggle, 1,
-                                               sc::group_priority_highest,
-                                               sc::event_flag_group_id_is_priority);
+            if (flag != 0) transmit_event(static_cast<Event>(toggle), 1);
             break;
         }
         case 56: a.autocoordination = v; break;

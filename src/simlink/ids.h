@@ -21,6 +21,9 @@ enum Definition : std::uint32_t {
     DEF_SLOW = 14,        // the once-a-second request that triggers the weather observation
     DEF_TRAFFIC = 15,     // the 440-byte traffic record
     DEF_INITPOS = 16,
+    DEF_ZULU_DAY = 17,    // the simulator's clock, written to set it to the present date
+    DEF_ZULU_YEAR = 18,
+    DEF_ZULU_TIME = 19,
 };
 
 enum Request : std::uint32_t {

@@ -1,6 +1,7 @@
 #include "ui/panel_state.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "flightcontrol/autopilot.h"
 
@@ -63,4 +64,11 @@ void update_vs_display()
     if (!app) return;
     dlg_readings[3].value = show_ft ? app->targetclimb * FEETMIN : app->targetclimb;
     app->panelclimb = dlg_readings[3].value;
+}
+
+void switch_apdisplays_off()
+{
+    for (int slot : {BTN_NAV, BTN_HDG, BTN_ALT, BTN_SPD, BTN_AP, BTN_LND, BTN_TO, BTN_VCT, BTN_CAM,
+                     BTN_INV, BTN_LVL, BTN_VS})
+        set_button(slot, false);
 }

@@ -1,0 +1,254 @@
+// The control laws: proportional-integral-derivative laws with hand-set gains, clamps and
+// anti-windup rules. Each keeps its memories in the state record and writes one kind of output.
+//
+// Output signs: rudder + nose right, aileron + roll right, elevator + nose up; percent of full
+// travel. Headings in degrees, bank + right wing down, pitch + nose up, climb rate m/s + up.
+#include "flightcontrol/laws.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "flightcontrol/autopilot.h"
+#include "simlink/connection.h"
+#include "simlink/outputs.h"
+#include "ui/panel_state.h"
+
+using namespace simlink;
+
+bool retrothrust = false;
+int display_debug_str = 0;
+char dbg_str[512];
+
+double clamp_output(double v, double lo, double hi)
+{
+    if (!std::isfinite(v)) return 0.0;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+namespace {
+// Collective (helicopter) through the throttle event: 0 .. 16383.
+constexpr double EVENT_FULL_SCALE = 16383.0;
+}  // namespace
+
+void Autopilot::adjustyaw(double newheading)
+{
+    const double d = headingdiff(newheading, heading);
+    const double p = helicopter ? 1.5 * d : d;
+    double out = p + 0.0002 * yawerror;
+    if (onground) {
+        if (out > -60.0 && out < 60.0) yawerror += d;
+        out = clamp_output(out, -60.0, 60.0);  // nose-wheel steering: gentler on the ground
+    } else {
+        if (out > -100.0 && out < 100.0) yawerror += d / timeacc;
+        out = clamp_output(out, -100.0, 100.0);
+    }
+    if (reverse) out = -out;
+    yawdelta = d;
+    yawdeltatime = simtime;
+    send_output(DEF_RUDDER, out);
+}
+
+void Autopilot::zeroyaw() { send_output(DEF_RUDDER, 0.0); }
+
+void Autopilot::adjustpitch()
+{
+    const double e = targetpitch - pitch;
+    pitcherror += e;
+    double out = clamp_output(0.05 * e + 0.001 * pitcherror, -1.0, 1.0);
+    if (reverse) out = -out;
+    send_output(DEF_ELEVATOR, out * 100.0);
+}
+
+namespace {
+struct ClimbGains {
+    double p_factor, i, d, w;
+};
+// Gains of the climb law by the integer simulation rate: at higher rates each cycle covers more
+// simulated time, so the proportional gain and the integration weight come down.
+ClimbGains climb_gains(double rate)
+{
+    switch (static_cast<int>(rate >= 1.0 && rate <= 1024.0 ? rate : 0.0)) {
+        case 1: return {1.0, 0.01, 1.0, 5.0};
+        case 2: return {0.5, 0.01, 0.1, 5.0};
+        case 4: return {1.0 / 3.0, 0.01, 0.1, 2.5};
+        case 8: return {0.25, 0.01, 0.1, 1.25};
+        case 16: return {0.25, 0.01, 0.1, 1.25};
+        case 32: return {0.0625, 0.01, 0.1, 0.8};
+        case 64: return {1.0 / 40.0, 0.01, 0.1, 0.5};
+        case 128: return {1.0 / 40.0, 0.01, 0.1, 0.3};
+        default: return {1.0, 0.05, 1.0, 1.0};
+    }
+}
+}  // namespace
+
+void Autopilot::adjustclimbpitch()
+{
+    const double dt = climbpitchtime > 0.0 ? simtime - climbpitchtime : 1.0;
+    const double e = targetclimb - climbrate;
+    const ClimbGains g = climb_gains(timeacc);
+    adj.set[2].p = climbpitch_proportional * g.p_factor;
+    adj.set[2].i = g.i;
+    adj.set[2].d = g.d;
+    const double P = adj.set[2].p * e;
+    const double I = adj.set[2].i * climberror;
+    const double D = dt > 0.0 ? adj.set[2].d * (e - lclimbdelta) / dt : 0.0;
+    climberror += g.w * e;
+    // More up-elevator in a turn.
+    double out = clamp_output(P + I + D + std::fabs(0.5 * bank), -100.0, 100.0);
+    lclimbdelta = e;
+    climbpitchtime = simtime;
+    if (reverse) out = -out;
+    if (hSimConnect) {
+        targetpitch = out;
+        if (helicopter)
+            adjustpitch();  // flown as a pitch set-point in degrees
+        else
+            send_output(DEF_ELEVATOR, out);
+    }
+    if (display_debug_str == 1)
+        std::snprintf(dbg_str, sizeof dbg_str,
+                      "tclimb %f climbrate %f diff %f prop %f int  %f climberror %f derivative %f "
+                      "timediff %f setval %f",
+                      targetclimb, climbrate, e, P, I, climberror, D, dt, out);
+}
+
+void Autopilot::adjustbank()
+{
+    const double dt = banktime > 0.0 ? simtime - banktime : 0.0;
+    const double e = reverse ? targetbank - invbank : targetbank - bank;
+    const double P = timeacc == 1.0 ? adj.set[3].p * e : e;
+    const double I = adj.set[3].i * bankerror;
+    const double D = dt > 0.0 ? adj.set[3].d * (e - lbankdelta) / dt : 0.0;
+    double out = P + I + D;
+    if (out > -100.0 && out < 100.0) bankerror += 10.0 * e;
+    out = clamp_output(out, -100.0, 100.0);
+    // Slew limit: at most 5 percent per call, so a full reversal takes 4 s.
+    out = clamp_output(out, lastbanksetval - 5.0, lastbanksetval + 5.0);
+    lastbanksetval = out;
+    // The direct-surface mode reads aileronset as a fraction of full travel; store the bank law's
+    // output in the same unit, so that entering that mode never sends a hundredfold value.
+    aileronset = out / 100.0;
+    lbankdelta = e;
+    banktime = simtime;
+    send_output(DEF_AILERON, out);
+}
+
+void Autopilot::adjusthold()
+{
+    // Forward axis: the distance drifted forward, integrated, pulls the nose up.
+    holderrorz += timeacc * simtimediff * velbodyz;
+    const double iz = clamp_output(adj.set[4].i * holderrorz, -15.0, 15.0);
+    const double pitch_sp = clamp_output(2.0 * velbodyz + iz, -15.0, 15.0);
+    // Lateral axis (drift memory with its sign reversed).
+    holderrorx += timeacc * simtimediff * (-velbodyx);
+    const double ix = clamp_output(adj.set[4].third * holderrorx, -10.0, 10.0);
+    const double bank_sp = clamp_output(-2.0 * velbodyx + ix, -25.0, 25.0);
+    targetpitch = pitch_sp;
+    adjustpitch();
+    targetbank = bank_sp;
+    adjustbank();
+    adjustyaw(targetheading);
+}
+
+void Autopilot::adjustheading(double newheading)
+{
+    const double d = headingdiff(newheading, heading);
+    if (d > -maxbank && d < maxbank) headingerror += d / timeacc;
+    double bank_sp = clamp_output(d, -maxbank, maxbank);  // a degree of bank per degree of error
+    if (bankfactor < 1.0) bank_sp *= bankfactor;
+    targetbank = helicopter && velbodyz < 10.0 ? 0.0 : bank_sp;
+    headingdelta = d;
+    headingdeltatime = simtime;
+    if (!onground) {
+        adjustbank();
+        if (!helicopter) zeroyaw();
+    }
+    if (onground || helicopter) adjustyaw(newheading);
+}
+
+bool Autopilot::turnheading(double newheading, double)
+{
+    adjustheading(newheading);
+    return true;
+}
+
+bool Autopilot::dobank(double bankangle, double)
+{
+    const double diff = bankangle - bank;
+    targetbank = bankangle;
+    adjustbank();
+    return diff > -0.1 && diff < 0.1;
+}
+
+bool Autopilot::dopitch(double pitchangle, double)
+{
+    const double diff = pitchangle - pitch;
+    targetpitch = pitchangle;
+    adjustpitch();
+    return diff > -0.1 && diff < 0.1;
+}
+
+void Autopilot::setacceleration_thr(int speedmode)
+{
+    double reference = ias;
+    if (speedmode == 1)
+        reference = show_mach ? truespeed : ias;
+    else if (speedmode == 2)
+        reference = targetspeed <= 40.0 ? velbodyz : ias;
+    const double e = targetspeed - reference;
+    if (!speedbythrottle) {
+        dopitch(0.0, 1.0);
+        return;
+    }
+    double out = throttle_proportional * e + 0.05 * speederrorsum;
+    if (out > 0.0 && out < 100.0) speederrorsum += e;
+    out = clamp_output(out, 0.0, 100.0);
+    if (retrothrust) out = -20.0;
+    for (Definition lever : {DEF_THROTTLE1, DEF_THROTTLE2, DEF_THROTTLE3, DEF_THROTTLE4})
+        send_output(lever, out);
+}
+
+bool Autopilot::setacceleration_ax(int speedmode)
+{
+    const double e = speedmode == 1 ? ias - targetspeed : velbodyz - targetspeed;
+    // Too fast gives nose up.
+    targetpitch = clamp_output(2.0 * e * adj.set[10].p, -maxpitch, maxpitch);
+    adjustpitch();
+    return true;
+}
+
+bool Autopilot::dosetspeed(double, int speedmode)
+{
+    if (helicopter)
+        setacceleration_ax(speedmode);
+    else
+        setacceleration_thr(speedmode);
+    return false;
+}
+
+void Autopilot::setclimb_thr()
+{
+    const double e = targetclimb - climbrate;
+    const double P = adj.set[8].p * e;
+    const double s = climberror + timeacc * simtimediff * e;
+    double I = adj.set[8].i * s;
+    if (I > -1.0 && I < 1.0) climberror = s;  // anti-windup: the integral stops at its limits
+    I = clamp_output(I, -1.0, 1.0);
+    const double out = clamp_output(P + I, 0.0, 1.0);
+    transmit_event(EVT_THROTTLE1_SET, static_cast<std::uint32_t>(out * EVENT_FULL_SCALE));
+}
+
+void Autopilot::turnenginesoff()
+{
+    if (helicopter) {
+        transmit_event(EVT_THROTTLE1_SET, 0);
+        return;
+    }
+    turnenginescompleteoff();
+}
+
+void Autopilot::turnenginescompleteoff()
+{
+    for (Definition lever : {DEF_THROTTLE1, DEF_THROTTLE2, DEF_THROTTLE3, DEF_THROTTLE4})
+        send_output(lever, 0.0);
+}
