@@ -1,7 +1,9 @@
 // One simulated hour of the jet transport in moderate turbulence: simulated seconds per CPU second.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "sim/simulator.h"
 
@@ -9,6 +11,24 @@ namespace {
 
 using skyvane::sim::Simulator;
 
+// A world the size of the public navigation data: 40,000 airports spread over the land.
+void fill_world(skyvane::sim::World& w) {
+  std::uint64_t seed = 99;
+  auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 40000; ++i) {
+    skyvane::sim::Airport a;
+    a.icao = std::to_string(i);
+    a.lat_deg = uniform(-60, 75);
+    a.lon_deg = uniform(-180, 180);
+    a.elevation_ft = uniform(0, 6000);
+    w.add_airport(a);
+  }
+}
+
+// state.range(0): 0 an empty world, 1 a world of 40,000 airports.
 void JetHourInTurbulence(benchmark::State& state) {
   constexpr double kSimulatedSeconds = 3600.0;
   double cpu_total_s = 0, sim_total_s = 0;
@@ -16,6 +36,7 @@ void JetHourInTurbulence(benchmark::State& state) {
     state.PauseTiming();
     Simulator sim;
     sim.set_traffic_enabled(false);
+    if (state.range(0)) fill_world(sim.world());
     sim.load_aircraft("b747");
     skyvane::sim::WeatherState w;
     w.turbulence = skyvane::sim::Turbulence::Moderate;
@@ -34,6 +55,6 @@ void JetHourInTurbulence(benchmark::State& state) {
   }
   state.counters["sim_s_per_cpu_s"] = sim_total_s / cpu_total_s;
 }
-BENCHMARK(JetHourInTurbulence)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JetHourInTurbulence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

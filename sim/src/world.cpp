@@ -40,13 +40,41 @@ void destination(double lat_deg, double lon_deg, double bearing_deg, double dist
   *lon_out = lon;
 }
 
-void World::add_airport(const Airport& a) { airports_.push_back(a); }
-void World::add_runway(const Runway& r) { runways_.push_back(r); }
-void World::add_ils(const IlsTransmitter& ils) { ils_.push_back(ils); }
+namespace {
+long long cell_key(int lat_cell, int lon_cell) {
+  return static_cast<long long>(lat_cell) * 1000 + ((lon_cell % 360) + 360) % 360;
+}
+int lat_cell_of(double lat_deg) { return static_cast<int>(std::floor(lat_deg)); }
+int lon_cell_of(double lon_deg) { return static_cast<int>(std::floor(lon_deg)); }
+bool finite(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+}  // namespace
+
+void World::add_airport(const Airport& a) {
+  if (!finite(a.lat_deg, a.lon_deg, a.elevation_ft) || std::fabs(a.lat_deg) > 90.0) return;
+  grid_[cell_key(lat_cell_of(a.lat_deg), lon_cell_of(a.lon_deg))].push_back(airports_.size());
+  airports_.push_back(a);
+}
+void World::add_runway(const Runway& r) {
+  if (!finite(r.lat1_deg, r.lon1_deg, r.heading_true_deg) || !finite(r.lat2_deg, r.lon2_deg, r.length_m)) return;
+  runways_.push_back(r);
+}
+void World::add_ils(const IlsTransmitter& ils) {
+  if (!finite(ils.frequency_mhz, ils.course_true_deg, ils.glide_slope_deg) ||
+      !finite(ils.loc_lat_deg, ils.loc_lon_deg, ils.threshold_elevation_ft) ||
+      !finite(ils.threshold_lat_deg, ils.threshold_lon_deg, ils.range_m) || !std::isfinite(ils.half_sector_deg))
+    return;
+  ils_.push_back(ils);
+}
 void World::clear() {
   airports_.clear();
   runways_.clear();
   ils_.clear();
+  grid_.clear();
+}
+
+const std::vector<std::size_t>* World::cell(int lat_cell, int lon_cell) const {
+  auto it = grid_.find(cell_key(lat_cell, lon_cell));
+  return it == grid_.end() ? nullptr : &it->second;
 }
 
 const Airport* World::find_airport(const std::string& icao) const {
@@ -97,18 +125,27 @@ std::vector<const IlsTransmitter*> World::ils_on(double frequency_mhz) const {
 }
 
 double World::ground_elevation_m(double lat_deg, double lon_deg) const {
-  // Cheap rejection before the trigonometry: a degree of latitude is 111 km.
-  const double lat_window = ground_radius_m / 111000.0;
+  if (!std::isfinite(lat_deg) || !std::isfinite(lon_deg)) return 0.0;
+  // The cells that can hold an airport within the radius (a degree of latitude is 111 km; of
+  // longitude, 111 km times the cosine of the latitude).
+  const double dlat = ground_radius_m / 111000.0;
+  const double dlon = dlat / std::max(0.05, std::cos(lat_deg * kDegToRad));
   const Airport* best = nullptr;
   double best_d = ground_radius_m;
-  for (const Airport& a : airports_) {
-    if (std::fabs(a.lat_deg - lat_deg) > lat_window) continue;
-    const double d = distance_m(lat_deg, lon_deg, a.lat_deg, a.lon_deg);
-    if (d <= best_d) {
-      best = &a;
-      best_d = d;
+  const int lon_cells = std::min(360, lon_cell_of(lon_deg + dlon) - lon_cell_of(lon_deg - dlon) + 1);
+  for (int la = lat_cell_of(lat_deg - dlat); la <= lat_cell_of(lat_deg + dlat); ++la)
+    for (int k = 0; k < lon_cells; ++k) {
+      const std::vector<std::size_t>* ids = cell(la, lon_cell_of(lon_deg - dlon) + k);
+      if (!ids) continue;
+      for (std::size_t i : *ids) {
+        const Airport& a = airports_[i];
+        const double d = distance_m(lat_deg, lon_deg, a.lat_deg, a.lon_deg);
+        if (d <= best_d) {
+          best = &a;
+          best_d = d;
+        }
+      }
     }
-  }
   return best ? best->elevation_ft * kFtToM : 0.0;
 }
 

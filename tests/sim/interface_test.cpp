@@ -349,3 +349,46 @@ TEST(Variables, EveryVariableOfTheDataDefinitionsIsKnown) {
 
 }  // namespace
 }  // namespace skyvane::sim
+
+namespace skyvane::sim {
+namespace {
+
+// The cell index finds the same airport a search through all of them finds, also across the
+// date line and near the poles.
+TEST(World, GroundHeightAgreesWithASearchThroughEveryAirport) {
+  World w;
+  std::uint64_t seed = 12345;
+  auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 20000; ++i)
+    w.add_airport({"X" + std::to_string(i), "", uniform(-85, 85), uniform(-180, 180), uniform(0, 8000)});
+  w.add_airport({"DATE", "", 10.0, 179.95, 500});
+  w.add_airport({"POLE", "", 84.9, 0.0, 700});
+  auto brute = [&](double lat, double lon) {
+    double best_d = w.ground_radius_m, elev = 0;
+    for (const Airport& a : w.airports()) {
+      const double d = distance_m(lat, lon, a.lat_deg, a.lon_deg);
+      if (d <= best_d) {
+        best_d = d;
+        elev = a.elevation_ft * kFtToM;
+      }
+    }
+    return elev;
+  };
+  EXPECT_DOUBLE_EQ(w.ground_elevation_m(10.0, -179.95), 500 * kFtToM);  // across the date line
+  EXPECT_DOUBLE_EQ(w.ground_elevation_m(84.9, 2.0), 700 * kFtToM);       // 18 km away, high latitude
+  for (int i = 0; i < 300; ++i) {
+    // Most points near some airport (within up to 40 km), so the answers are mostly not sea level.
+    const Airport& near = w.airports()[static_cast<std::size_t>(uniform(0, 19999.99))];
+    double lat, lon;
+    destination(near.lat_deg, near.lon_deg, uniform(0, 360), uniform(0, 40000), &lat, &lon);
+    ASSERT_DOUBLE_EQ(w.ground_elevation_m(lat, lon), brute(lat, lon)) << lat << " " << lon;
+  }
+  w.add_airport({"NAN", "", std::nan(""), 0, 0});
+  EXPECT_EQ(w.airports().size(), 20002u);
+}
+
+}  // namespace
+}  // namespace skyvane::sim

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace skyvane::sim {
@@ -48,6 +49,7 @@ struct IlsTransmitter {
 
 class World {
  public:
+  // Entries with a position or elevation that is not finite are ignored.
   void add_airport(const Airport& a);
   void add_runway(const Runway& r);
   void add_ils(const IlsTransmitter& ils);
@@ -76,6 +78,10 @@ class World {
   std::optional<double> magvar_override_deg;
 
  private:
+  // Airports by one-degree cell of latitude and longitude, so the ground height (asked every step)
+  // looks at a handful of airports even with a whole world's navigation data loaded.
+  const std::vector<std::size_t>* cell(int lat_cell, int lon_cell) const;
+  std::unordered_map<long long, std::vector<std::size_t>> grid_;
   std::vector<Airport> airports_;
   std::vector<Runway> runways_;
   std::vector<IlsTransmitter> ils_;
