@@ -2,11 +2,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,6 +422,104 @@ TEST_F(Navconv, WorldSetFitsTheArrays)
     EXPECT_NEAR(sfo->freq, 109.55, 1e-4);
     EXPECT_NEAR(sfo->heading, 297.9, 0.5);
     EXPECT_NEAR(sfo->length, 3230, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// Random rows in the layouts' own shapes, each field now and then replaced by anything: whatever
+// the converter writes must load back record for record (no line over the length limit, none that
+// reads as a comment, no identifier spilling into the next column).
+TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
+{
+    static const char* const apt_rows[] = {
+        "1 I 0 0 D N",
+        "100 W 1 0 0.25 0 0 0 R A O 0 0 1 0 0 0 R A O 0 0 1 0 0 0",
+        "101 W 0 R A O R A O",
+        "102 R A O 0 10 10 1 0 0 0.25 0",
+        "16 I 0 0 D N",
+        "17 I 0 0 D N",
+    };
+    static const char* const nav_rows[] = {"2 A O I I I F D N", "3 A O I I I F D N", "4 A O I I I F D D R N",
+                                           "5 A O I I I F D D R N", "12 A O I I I F D N"};
+    static const char* const fix_rows[] = {"A O D"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+        const auto letters = [&](int n) {
+            std::string s;
+            for (int i = 0; i < n; ++i) s += static_cast<char>('A' + rng() % 26);
+            return s;
+        };
+        const auto anything = [&]() -> std::string {
+            switch (rng() % 4) {
+            case 0: return std::string(1 + rng() % 300, 'X');
+            case 1: return ";" + letters(3);
+            case 2: return "nan";
+            default: {
+                std::string b;
+                for (int i = 1 + static_cast<int>(rng() % 6); i > 0; --i) b += static_cast<char>(1 + rng() % 255);
+                return b;
+            }
+            }
+        };
+        const auto field = [&](char kind) -> std::string {
+            if (chance(8)) return anything();
+            switch (kind) {
+            case 'A': return std::to_string(std::uniform_real_distribution<double>(-90, 90)(rng));
+            case 'O': return std::to_string(std::uniform_real_distribution<double>(-180, 180)(rng));
+            case 'I': return std::to_string(static_cast<int>(rng() % 20000));
+            case 'W': case 'F': return std::to_string(std::uniform_real_distribution<double>(0, 400)(rng));
+            case 'D': return chance(10) ? ";" + letters(3) : letters(1 + static_cast<int>(rng() % 7));
+            case 'R': return std::to_string(1 + rng() % 36) + (chance(30) ? "L" : "") + (chance(5) ? "XYZ" : "");
+            case 'N': return (chance(10) ? "[X] " : "") + letters(1 + static_cast<int>(rng() % 60)) + " " + letters(4);
+            default: return std::string(1, kind);
+            }
+        };
+        const auto file = [&](const char* header, const char* const* rows, std::size_t n_rows) {
+            std::string text = header;
+            for (int i = 0; i < 600; ++i) {
+                const std::string shape = rows[rng() % n_rows];
+                std::string line;
+                for (std::size_t k = 0; k < shape.size(); ++k) {
+                    const std::size_t e = shape.find(' ', k);
+                    const std::string part = shape.substr(k, e == std::string::npos ? std::string::npos : e - k);
+                    line += (part.size() == 1 && std::isupper(static_cast<unsigned char>(part[0])) ? field(part[0]) : part) + " ";
+                    if (e == std::string::npos) break;
+                    k = e;
+                }
+                if (chance(5)) line.resize(rng() % (line.size() + 1));  // a row cut short
+                text += line + (chance(10) ? "\r\n" : "\n");
+            }
+            return text;
+        };
+        const std::string apt = file("I\n1000 Version\n", apt_rows, std::size(apt_rows));
+        const std::string nav = file("I\n810 Version\n", nav_rows, std::size(nav_rows));
+        const std::string fix = file("I\n600 Version\n", fix_rows, std::size(fix_rows));
+        write_file(dir_ / "in/apt.dat", apt);
+        write_file(dir_ / "in/nav.dat", nav);
+        write_file(dir_ / "in/fix.dat", fix);
+        fs::remove_all(options_.out_dir);
+        const navconv::Result r = run();
+        ASSERT_TRUE(r.outputs_ok) << log_.str();
+        load();
+        EXPECT_EQ(vorindexmax, r.vor);
+        EXPECT_EQ(ndbindexmax, r.ndb);
+        EXPECT_EQ(rwindexmax, r.runways);
+        EXPECT_EQ(airportindexmax, r.airports);
+        EXPECT_EQ(waypointindexmax, r.waypoints);
+        EXPECT_EQ(static_cast<int>(out("rwy.txt").size()), r.runways);
+        // The shapes are right often enough that every file gets records.
+        EXPECT_GT(r.vor, 0);
+        EXPECT_GT(r.ndb, 0);
+        EXPECT_GT(r.runways, 0);
+        EXPECT_GT(r.airports, 0);
+        EXPECT_GT(r.waypoints, 0);
+        for (const char* f : {"vor.txt", "ndb.txt", "rwy.txt", "apt.txt", "wpt.txt"})
+            for (const std::string& l : out(f)) ASSERT_LT(l.size(), 255u) << f;
+    }
 }
 
 }  // namespace
