@@ -330,12 +330,12 @@ void advance_systems(const AircraftData& ac, SystemsState& sys, const ControlInp
     const EngineData& e = ac.engine;
     for (int i = 0; i < e.count; ++i) {
       const double lever = in.throttle[i];
-      const bool rev = lever < -0.01;
+      const bool rev = lever < -0.01 && sys.weight_on_wheels;
       const double amount = rev ? std::min(1.0, -lever / 0.25) : std::clamp(lever, 0.0, 1.0);
       const double demand = e.idle_thrust_fraction + (1.0 - e.idle_thrust_fraction) * amount;
-      // Reversers deploy only with the engine at idle.
+      // Reversers move only with the engine near idle.
       if (rev != sys.reverse[i]) {
-        if (sys.spool[i] <= e.idle_thrust_fraction + 0.02) sys.reverse[i] = rev;
+        if (sys.spool[i] <= e.idle_thrust_fraction + 0.1) sys.reverse[i] = rev;
         sys.spool[i] += (e.idle_thrust_fraction - sys.spool[i]) * std::min(1.0, dt / e.spool_tau_s);
       } else {
         sys.spool[i] += (demand - sys.spool[i]) * std::min(1.0, dt / e.spool_tau_s);
@@ -366,6 +366,7 @@ void integrate_step(const AircraftData& ac, RigidState& s, SystemsState& sys, co
   sys.alpha_prev_valid = true;
 
   const ForceResult f = compute_forces(ac, s, sys, in, env, ms, alpha_dot, true);
+  sys.weight_on_wheels = f.contacts_loaded > 0;
   Vec3 vdot, wdot;
   rigid_accelerations(s, f, ms, &vdot, &wdot);
   // Semi-implicit Euler: velocities first, then attitude and position with the new velocities.

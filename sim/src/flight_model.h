@@ -53,6 +53,7 @@ struct SystemsState {
   std::array<double, kMaxEngines> spool{};      // jet: thrust demand reached, 0 .. 1
   std::array<bool, kMaxEngines> reverse{};
   double a1s = 0, b1s = 0;                      // rotor disc tilt, rad (back, right)
+  bool weight_on_wheels = false;                // after the last step: reversers unlock on the ground
   double alpha_prev = 0;                        // for the alpha-rate terms
   bool alpha_prev_valid = false;
 };

@@ -143,6 +143,27 @@ TEST(Ground, ParkingBrakeHoldsAgainstIdleThrustAndBrakesStopTheRoll) {
   EXPECT_LT(sim.state().ground_speed_kt, 0.5);
 }
 
+TEST(Ground, JetReverseThrustOnTheGroundOnly) {
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  ASSERT_TRUE(sim.load_aircraft("b747"));
+  ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 5000, 90.0, 250));
+  sim.set_throttle_all(-0.25);
+  fly_seconds(sim, 15.0);
+  EXPECT_GT(sim.state().engine_thrust_n[0], 0.0) << "reversers deployed in the air";
+  sim.place_on_ground(kLat, kLon, 0.0, 90.0);
+  sim.set_throttle_all(1.0);
+  for (int i = 0; i < 120 * 120 && sim.state().ias_kt < 120.0; ++i) sim.step(1);
+  ASSERT_GE(sim.state().ias_kt, 120.0);
+  sim.set_throttle_all(-0.25);
+  sim.set_spoilers(1.0);
+  fly_seconds(sim, 15.0);
+  EXPECT_LT(sim.state().engine_thrust_n[0], 0.0);
+  const double speed = sim.state().ground_speed_kt;
+  fly_seconds(sim, 10.0);
+  EXPECT_LT(sim.state().ground_speed_kt, speed - 20.0);  // well over 1 kt/s of deceleration
+}
+
 // The helicopter hovers in ground effect on collective alone: the collective stays where the hover
 // trim put it; a simple attitude hold (cyclic and pedals, as a pilot's hands) keeps the attitude.
 // Displaced upwards, it settles back towards its hover height, because thrust falls with height in

@@ -27,7 +27,7 @@
 //   - aileron  +1 = stick fully right: rolls RIGHT (right wing down).
 //   - rudder   +1 = right pedal: yaws the nose RIGHT; on the ground it steers the nose wheel right.
 //   - elevator trim +1 = full nose-up trim.
-//   - throttle 0 .. 1 (idle .. full); -0.25 .. 0 is reverse thrust on a jet.
+//   - throttle 0 .. 1 (idle .. full); -0.25 .. 0 is reverse thrust on a jet (on the ground only).
 //   - collective 0 .. 1 spans the helicopter's blade pitch range (-2 deg .. 12 deg).
 //   - brakes 0 .. 1 per side.
 //
