@@ -28,14 +28,15 @@ void fill_world(skyvane::sim::World& w) {
   }
 }
 
-// state.range(0): 0 an empty world, 1 a world of 40,000 airports.
+// state.range(0): 0 an empty world, 1 a world of 40,000 airports, 2 the same with AI traffic
+// circling the airports nearest the aircraft.
 void JetHourInTurbulence(benchmark::State& state) {
   constexpr double kSimulatedSeconds = 3600.0;
   double cpu_total_s = 0, sim_total_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Simulator sim;
-    sim.set_traffic_enabled(false);
+    sim.set_traffic_enabled(state.range(0) == 2);
     if (state.range(0)) fill_world(sim.world());
     sim.load_aircraft("b747");
     skyvane::sim::WeatherState w;
@@ -55,6 +56,6 @@ void JetHourInTurbulence(benchmark::State& state) {
   }
   state.counters["sim_s_per_cpu_s"] = sim_total_s / cpu_total_s;
 }
-BENCHMARK(JetHourInTurbulence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JetHourInTurbulence)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -110,7 +110,7 @@ bool Simulator::load_aircraft(std::string_view name, std::string* error) {
 
 const AircraftInfo& Simulator::aircraft_info() const { return impl_->ac.info; }
 
-void Simulator::Impl::reset_systems(bool on_ground) {
+void Simulator::Impl::reset_systems() {
   sys = SystemsState{};
   in.elevator = in.aileron = in.rudder = 0;
   in.trim = 0;
@@ -128,7 +128,6 @@ void Simulator::Impl::reset_systems(bool on_ground) {
     sys.spool[i] = ac.engine.idle_thrust_fraction;
   }
   sys.gear = 1.0;
-  (void)on_ground;
   ms = mass_state(ac, fuel_gal);
 }
 
@@ -146,15 +145,13 @@ void Simulator::Impl::follow_time_zone() {
 }
 
 void Simulator::Impl::place_ground(double lat, double lon, double elev_m, double hdg_deg) {
-  reset_systems(true);
+  reset_systems();
   s = RigidState{};
   s.lat_rad = lat * kDegToRad;
   s.lon_rad = lon * kDegToRad;
-  // Settle on the gear: the static deflection of the springs is found by a short settling run.
+  // Settle on the gear: two seconds on the parking brake find the springs' static deflection.
   s.alt_m = elev_m + gear_height_m(ac);
-  double pitch = 0;
-  // Tail-dragger or nose-high gear: pitch so that the lowest points touch together.
-  s.att = quat_from_euler(0, pitch, hdg_deg * kDegToRad);
+  s.att = quat_from_euler(0, 0, hdg_deg * kDegToRad);
   env.ground_m = elev_m;
   update_environment(0);
   for (int i = 0; i < 240; ++i) {
@@ -170,7 +167,7 @@ void Simulator::Impl::place_ground(double lat, double lon, double elev_m, double
 
 bool Simulator::Impl::trim_air(double lat, double lon, double alt_m, double hdg_deg, double ias_mps,
                                std::string* error, const TrimOptions& opt) {
-  reset_systems(false);
+  reset_systems();
   in.gear_down = opt.gear_down || !ac.retractable_gear;
   sys.gear = in.gear_down ? 1.0 : 0.0;
   if (!ac.flap_detents_deg.empty()) {
@@ -226,10 +223,7 @@ bool Simulator::Impl::trim_air(double lat, double lon, double alt_m, double hdg_
   };
   auto residual = [&](const double* u, double* r) {
     apply(u);
-    Vec3 va = s.vel_b - body_to_local(s.att).transposed_times(wind);
-    const double alpha = std::atan2(va.z, std::max(0.1, va.x));
     const ForceResult f = compute_forces(ac, s, sys, in, env, ms, 0.0, false);
-    (void)alpha;
     Vec3 vd, wd;
     rigid_accelerations(s, f, ms, &vd, &wd);
     if (heli) {
@@ -518,15 +512,12 @@ void Simulator::Impl::refresh_state() {
   o.steer_angle_deg = last_forces.steer_rad * kRadToDeg;
 
   o.engine_count = ac.engine.count;
-  double flow_total = 0;
   for (int i = 0; i < kMaxEngines; ++i) {
     o.engine_running[i] = i < ac.engine.count && in.engine_on[i];
     o.engine_rpm[i] = last_forces.rpm[i];
     o.engine_thrust_n[i] = last_forces.thrust[i];
     o.fuel_flow_gph[i] = last_forces.fuel_kgps[i] * 3600.0 / (ac.fuel_density_lbpgal * kLbToKg);
-    flow_total += o.fuel_flow_gph[i];
   }
-  (void)flow_total;
   o.fuel_quantity_gal = fuel_gal;
   o.fuel_capacity_gal = ac.fuel_capacity_gal;
   o.fuel_density_lbpgal = ac.fuel_density_lbpgal;

@@ -31,7 +31,7 @@ struct Simulator::Impl {
   Environment env;
   ForceResult last_forces;
   double fuel_gal = 0;
-  double prop_setting = 1.0;
+  double prop_setting = 1.0;  // kept; the fixed-pitch propellers ignore it
 
   World world;
   WeatherState weather;
@@ -52,7 +52,7 @@ struct Simulator::Impl {
   AircraftState st;  // the reported state, refreshed after each advance/step
   double brake_timer = 0;  // "BRAKES" event: brakes held for a moment
 
-  void reset_systems(bool on_ground);
+  void reset_systems();
   void update_environment(double dt);
   void one_step();
   void refresh_state();

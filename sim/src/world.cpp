@@ -103,13 +103,30 @@ const Airport* World::nearest_airport(double lat_deg, double lon_deg, double* di
   return best;
 }
 
+template <typename F>
+void World::for_each_near(double lat_deg, double lon_deg, double radius_m, F&& f) const {
+  // The cells that can hold a point within the radius (a degree of latitude is 111 km; of
+  // longitude, 111 km times the cosine of the latitude).
+  const double dlat = radius_m / 111000.0 + 0.01;
+  const double dlon = dlat / std::max(0.02, std::cos(std::min(89.0, std::fabs(lat_deg) + dlat) * kDegToRad));
+  const int lon_cells = std::min(360, lon_cell_of(lon_deg + dlon) - lon_cell_of(lon_deg - dlon) + 1);
+  for (int la = lat_cell_of(lat_deg - dlat); la <= lat_cell_of(lat_deg + dlat); ++la)
+    for (int k = 0; k < lon_cells; ++k)
+      if (const std::vector<std::size_t>* ids = cell(la, lon_cell_of(lon_deg - dlon) + k))
+        for (std::size_t i : *ids) f(airports_[i]);
+}
+
 std::vector<const Airport*> World::nearest_airports(double lat_deg, double lon_deg, std::size_t n,
                                                     double max_distance_m) const {
   std::vector<std::pair<double, const Airport*>> found;
-  for (const Airport& a : airports_) {
+  auto consider = [&](const Airport& a) {
     const double d = distance_m(lat_deg, lon_deg, a.lat_deg, a.lon_deg);
     if (d <= max_distance_m) found.emplace_back(d, &a);
-  }
+  };
+  if (std::isfinite(lat_deg) && std::isfinite(lon_deg) && max_distance_m < 2000000.0)
+    for_each_near(lat_deg, lon_deg, max_distance_m, consider);
+  else
+    for (const Airport& a : airports_) consider(a);
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& l, const auto& r) { return l.first < r.first; });
   std::vector<const Airport*> out;
@@ -126,26 +143,15 @@ std::vector<const IlsTransmitter*> World::ils_on(double frequency_mhz) const {
 
 double World::ground_elevation_m(double lat_deg, double lon_deg) const {
   if (!std::isfinite(lat_deg) || !std::isfinite(lon_deg)) return 0.0;
-  // The cells that can hold an airport within the radius (a degree of latitude is 111 km; of
-  // longitude, 111 km times the cosine of the latitude).
-  const double dlat = ground_radius_m / 111000.0;
-  const double dlon = dlat / std::max(0.05, std::cos(lat_deg * kDegToRad));
   const Airport* best = nullptr;
   double best_d = ground_radius_m;
-  const int lon_cells = std::min(360, lon_cell_of(lon_deg + dlon) - lon_cell_of(lon_deg - dlon) + 1);
-  for (int la = lat_cell_of(lat_deg - dlat); la <= lat_cell_of(lat_deg + dlat); ++la)
-    for (int k = 0; k < lon_cells; ++k) {
-      const std::vector<std::size_t>* ids = cell(la, lon_cell_of(lon_deg - dlon) + k);
-      if (!ids) continue;
-      for (std::size_t i : *ids) {
-        const Airport& a = airports_[i];
-        const double d = distance_m(lat_deg, lon_deg, a.lat_deg, a.lon_deg);
-        if (d <= best_d) {
-          best = &a;
-          best_d = d;
-        }
-      }
+  for_each_near(lat_deg, lon_deg, ground_radius_m, [&](const Airport& a) {
+    const double d = distance_m(lat_deg, lon_deg, a.lat_deg, a.lon_deg);
+    if (d <= best_d) {
+      best = &a;
+      best_d = d;
     }
+  });
   return best ? best->elevation_ft * kFtToM : 0.0;
 }
 

@@ -392,3 +392,43 @@ TEST(World, GroundHeightAgreesWithASearchThroughEveryAirport) {
 
 }  // namespace
 }  // namespace skyvane::sim
+
+namespace skyvane::sim {
+namespace {
+
+TEST(Weather, MetarGroupsForWindCloudAndTemperature) {
+  struct Case {
+    const char* what;
+    double wind_dir, wind_kt, gust_kt, temp_offset_c;
+    int oktas;
+    double base_ft;
+    const char* expect;
+  };
+  // Station at sea level, ISA 15 C; wind aloft 14 kt is 9 kt at 10 m.
+  const Case cases[] = {
+      {"calm", 0, 0, 0, 0, 0, 0, "EDQS 010000Z 00000KT 9999 SKC 15/07 Q1013"},
+      {"north wind is 360, with gusts", 4, 14, 25, 0, 0, 0, "EDQS 010000Z 36009G25KT 9999 SKC 15/07 Q1013"},
+      {"frost writes M", 95, 14, 0, -20, 8, 800, "EDQS 010000Z 10009KT 9999 OVC008 M05/M13 Q1013"},
+      {"broken", 270, 14, 0, 0, 6, 1200, "EDQS 010000Z 27009KT 9999 BKN012 15/07 Q1013"},
+  };
+  for (const Case& c : cases) {
+    Simulator sim;
+    sim.world().add_airport({"EDQS", "", kLat, kLon, 0});
+    SimClock clock;
+    clock.day_of_year = 1;
+    clock.zulu_seconds = 0;
+    sim.set_clock(clock);
+    WeatherState w;
+    w.wind_direction_true_deg = c.wind_dir;
+    w.wind_speed_kt = c.wind_kt;
+    w.gust_kt = c.gust_kt;
+    w.temperature_offset_c = c.temp_offset_c;
+    w.cloud_cover_oktas = c.oktas;
+    w.cloud_base_ft_agl = c.base_ft;
+    sim.set_weather(w);
+    EXPECT_EQ(sim.metar_at("EDQS").value_or(""), c.expect) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace skyvane::sim

@@ -81,6 +81,8 @@ class World {
   // Airports by one-degree cell of latitude and longitude, so the ground height (asked every step)
   // looks at a handful of airports even with a whole world's navigation data loaded.
   const std::vector<std::size_t>* cell(int lat_cell, int lon_cell) const;
+  template <typename F>
+  void for_each_near(double lat_deg, double lon_deg, double radius_m, F&& f) const;
   std::unordered_map<long long, std::vector<std::size_t>> grid_;
   std::vector<Airport> airports_;
   std::vector<Runway> runways_;
