@@ -161,6 +161,7 @@ void Simulator::Impl::place_ground(double lat, double lon, double elev_m, double
   s.vel_b = {};
   s.rate_b = {};
   in.parking_brake = false;
+  st.crashed = false;
   follow_time_zone();
   refresh_state();
 }
@@ -272,6 +273,7 @@ bool Simulator::Impl::trim_air(double lat, double lon, double alt_m, double hdg_
   for (int i = 0; i < kMaxEngines; ++i) in.throttle[i] = std::clamp(in.throttle[i], 0.0, 1.0);
   in.trim = std::clamp(in.trim, -1.0, 1.0);
   last_forces = compute_forces(ac, s, sys, in, env, ms, 0.0, false);
+  st.crashed = false;
   follow_time_zone();
   refresh_state();
   if (!why.empty()) {
@@ -316,12 +318,11 @@ void Simulator::set_initial_position(const InitPosition& p) {
   }
   m.trim_air(p.lat_deg, p.lon_deg, p.alt_ft * kFtToM, p.heading_deg, ias * kKtToMps, nullptr, TrimOptions{});
   if (p.pitch_deg != 0.0 || p.bank_deg != 0.0) {
-    // The record's signs: pitch > 0 nose down, bank > 0 left wing down.
+    // The record's signs: pitch > 0 nose down, bank > 0 left wing down. The aircraft keeps its
+    // speed along the body (its trimmed angle of attack): placed flying in the new attitude.
     double roll, pitch, yaw;
     euler_from_quat(m.s.att, &roll, &pitch, &yaw);
-    const Vec3 v_ned = body_to_local(m.s.att) * m.s.vel_b;
     m.s.att = quat_from_euler(-p.bank_deg * kDegToRad, pitch - p.pitch_deg * kDegToRad, yaw);
-    m.s.vel_b = body_to_local(m.s.att).transposed_times(v_ned);
     m.refresh_state();
   }
 }
@@ -374,13 +375,32 @@ void Simulator::Impl::one_step() {
     sys = sys_before;
     s.rate_b = {};
   }
-  // Sunk through the ground (a crash the springs could not hold): put it back on its wheels.
+  // Sunk through the ground (a crash the springs could not hold): the aircraft comes to rest upright
+  // on its gear where it hit, engines stopped, and the state says it crashed until it is placed anew.
+  // Touching the ground on its side or its nose counts as a crash too.
   const double floor_alt = env.ground_m + 0.2 * gear_height_m(ac);
-  if (s.alt_m < floor_alt) {
-    s.alt_m = floor_alt;
-    Vec3 v_ned = body_to_local(s.att) * s.vel_b;
-    if (v_ned.z > 0) v_ned.z = 0;
-    s.vel_b = body_to_local(s.att).transposed_times(v_ned);
+  const bool low = s.alt_m < env.ground_m + gear_height_m(ac);
+  double roll, pitch, yaw;
+  euler_from_quat(s.att, &roll, &pitch, &yaw);
+  const bool upset = std::fabs(roll) > 60.0 * kDegToRad || std::fabs(pitch) > 45.0 * kDegToRad;
+  if (s.alt_m < floor_alt || (low && upset)) {
+    const Vec3 v_ned = body_to_local(s.att) * s.vel_b;
+    const bool gentle = !upset && v_ned.z < 3.0 && std::fabs(roll) < 0.5 && std::fabs(pitch) < 0.5;
+    s.alt_m = std::max(s.alt_m, floor_alt);
+    if (gentle) {
+      // A hard landing the springs bottomed out on: stop the sink only.
+      s.vel_b = body_to_local(s.att).transposed_times(Vec3{v_ned.x, v_ned.y, std::min(0.0, v_ned.z)});
+    } else {
+      s.att = quat_from_euler(0, 0, yaw);
+      s.alt_m = env.ground_m + gear_height_m(ac);
+      s.vel_b = {};
+      s.rate_b = {};
+      st.crashed = true;
+      for (auto& on : in.engine_on) on = false;
+      in.gear_down = true;
+      sys.gear = 1.0;
+      in.parking_brake = true;
+    }
   }
   // Fuel burn; the engines stop when the tanks are dry.
   double burn_kg = 0;

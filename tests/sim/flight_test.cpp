@@ -213,6 +213,35 @@ TEST(Helicopter, HoversInGroundEffectOnCollectiveAlone) {
   EXPECT_LT(sim.state().ground_speed_kt, 2.0);
 }
 
+TEST(Ground, ADiveIntoTheGroundEndsAtRestUprightAndFinite) {
+  struct Case { const char* aircraft; std::uint32_t speed_kt; };
+  for (const Case& c : {Case{"c172", 110}, Case{"b747", 250}, Case{"b206", 100}}) {
+    const char* aircraft = c.aircraft;
+    Simulator sim;
+    sim.set_traffic_enabled(false);
+    ASSERT_TRUE(sim.load_aircraft(aircraft));
+    InitPosition p;
+    p.lat_deg = kLat;
+    p.lon_deg = kLon;
+    p.alt_ft = 300;
+    p.pitch_deg = 45;  // nose down (the record's sign)
+    p.airspeed_kt = c.speed_kt;
+    sim.set_initial_position(p);
+    sim.set_throttle_all(1.0);
+    fly_seconds(sim, 20.0);
+    const AircraftState& s = sim.state();
+    EXPECT_TRUE(s.crashed) << aircraft;
+    EXPECT_TRUE(std::isfinite(s.alt_msl_m) && std::isfinite(s.pitch_deg) && std::isfinite(s.ias_kt)) << aircraft;
+    EXPECT_GE(s.alt_agl_m, 0.0) << aircraft;
+    EXPECT_LT(std::fabs(s.bank_deg), 10.0) << aircraft;
+    EXPECT_TRUE(s.on_ground) << aircraft;
+    EXPECT_LT(s.ground_speed_kt, 1.0) << aircraft;
+    EXPECT_FALSE(s.engine_running[0]) << aircraft;
+    sim.place_on_ground(kLat, kLon, 0.0, 0.0);
+    EXPECT_FALSE(sim.state().crashed);
+  }
+}
+
 TEST(Turbulence, SevereTurbulenceShakesButNeverBreaksTheState) {
   Simulator sim;
   sim.set_traffic_enabled(false);

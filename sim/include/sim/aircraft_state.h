@@ -74,6 +74,8 @@ struct AircraftState {
   double ground_elevation_m = 0.0;   // terrain below the aircraft, metres MSL
   double alt_agl_m = 0.0;            // alt_msl_m - ground_elevation_m
   bool on_ground = false;            // any wheel or skid carries load
+  bool crashed = false;              // hit the ground out of control: at rest there, engines stopped,
+                                     // until placed anew
 
   // Attitude (see the conventions above)
   double pitch_deg = 0.0;
