@@ -3,7 +3,9 @@
 // of 0.1 and above within 20 %, smaller damping ratios (phugoids) within 0.05 absolute.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "sim_test_support.h"
 
@@ -96,6 +98,46 @@ TEST(Modes, PhugoidPeriodOfTheFreeFlightMatchesTheLinearisation) {
   ASSERT_GE(crossings.size(), 3u);
   const double measured_period_s = (crossings.back() - crossings.front()) / (crossings.size() - 1);
   EXPECT_NEAR(measured_period_s, linear_period_s, 0.1 * linear_period_s);
+}
+
+}  // namespace
+}  // namespace skyvane::sim
+
+namespace skyvane::sim {
+namespace {
+
+// The dutch roll of the free flight after a rudder pulse has the period the linearisation gives.
+TEST(Modes, DutchRollPeriodOfTheFreeFlightMatchesTheLinearisation) {
+  struct Case { const char* aircraft; double alt_ft, ias_kt; int flaps; bool gear; };
+  for (const Case& c : {Case{"c172", 5000, 102, 0, false}, Case{"b747", 250, 165, 6, true}}) {
+    Simulator sim;
+    sim.set_traffic_enabled(false);
+    ASSERT_TRUE(sim.load_aircraft(c.aircraft));
+    TrimOptions opt;
+    opt.flaps_index = c.flaps;
+    opt.gear_down = c.gear;
+    ASSERT_TRUE(sim.place_in_air_trimmed(test::kLat, test::kLon, c.alt_ft, 0.0, c.ias_kt, nullptr, opt));
+    const LinearModes m = sim.linear_modes();
+    ASSERT_TRUE(m.dutch_roll.found);
+    const double damped = m.dutch_roll.wn_radps * std::sqrt(1 - m.dutch_roll.zeta * m.dutch_roll.zeta);
+    const double linear_period_s = 2 * kPi / damped;
+    sim.set_rudder(0.2);
+    test::fly_seconds(sim, 0.3);
+    sim.set_rudder(0.0);
+    // Zero crossings of the yaw rate, both directions: half periods.
+    std::vector<double> crossings;
+    double prev = sim.state().r_radps;
+    const int steps = static_cast<int>(3.0 * linear_period_s / kFixedStep_s);
+    for (int i = 0; i < steps; ++i) {
+      sim.step(1);
+      const double r = sim.state().r_radps;
+      if ((prev < 0) != (r < 0)) crossings.push_back(i * kFixedStep_s);
+      prev = r;
+    }
+    ASSERT_GE(crossings.size(), 4u) << c.aircraft;
+    const double measured_period_s = 2 * (crossings.back() - crossings.front()) / (crossings.size() - 1);
+    EXPECT_NEAR(measured_period_s, linear_period_s, 0.1 * linear_period_s) << c.aircraft;
+  }
 }
 
 }  // namespace
