@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "commands/interpreter.h"
+#include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "ui/console.h"

@@ -230,6 +230,8 @@ void on_weather(const sc::RecvWeatherObservation& w, std::uint32_t size)
 
 void store_main_datum(std::uint32_t datum_id, double v)
 {
+    // A reading that is not a number keeps the last good one: it must never reach a control law.
+    if (!std::isfinite(v)) return;
     Autopilot& a = *app;
     switch (datum_id) {
         case 0: a.climbrate = v * FEET; break;
@@ -238,6 +240,9 @@ void store_main_datum(std::uint32_t datum_id, double v)
         case 24:
             a.altitudeft = v;
             a.altitude = v * FEET;
+            // Data come only when they change: level ground is sent once, so the height above
+            // it must follow every altitude reading too.
+            a.altitudeagl = a.altitude - a.groundaltitude;
             break;
         case 26:
             a.groundaltitude = v;

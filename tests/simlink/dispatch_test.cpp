@@ -11,6 +11,7 @@
 #include "settings/aircraft_table.h"
 #include "simlink/connection.h"
 #include "simlink/ids.h"
+#include "simlink/outputs.h"
 #include "simlink/traffic.h"
 #include "ui/flight_record.h"
 #include "ui/message_box.h"
@@ -161,6 +162,34 @@ TEST_F(Dispatch, HeadingsAndWindUseTheVariationKnownWhenTheyArrive)
     use_trueheadings = false;
     deliver_main({{6, static_cast<float>(5.0 * RAD)}});
     EXPECT_NEAR(app->heading, 351.0, 1e-4);  // wraps across north
+}
+
+TEST_F(Dispatch, HeightAboveGroundFollowsTheAltitudeOverUnchangedGround)
+{
+    deliver_main({{24, 1000.0f}, {26, 100.0f}});
+    EXPECT_NEAR(app->altitudeagl, 204.8, 1e-4);
+    deliver_main({{24, 500.0f}});  // the ground is not sent again: it has not changed
+    EXPECT_NEAR(app->altitudeagl, 52.4, 1e-4);
+}
+
+TEST_F(Dispatch, ReadingsThatAreNotNumbersNeverReachASurface)
+{
+    deliver_main({{5, 0.1f}, {4, -0.05f}, {0, 2.0f}, {24, 3000.0f}});
+    const double bank = app->bank, pitch = app->pitch;
+    deliver_main({{5, std::nanf("")}, {4, INFINITY}, {0, -INFINITY}, {24, std::nanf("")}});
+    EXPECT_EQ(app->bank, bank);
+    EXPECT_EQ(app->pitch, pitch);
+    EXPECT_TRUE(std::isfinite(app->climbrate));
+    EXPECT_TRUE(std::isfinite(app->altitude));
+
+    // Even a corrupt value that got into the record some other way is not sent on.
+    app->bank = std::nan("");
+    app->targetbank = 10.0;
+    app->adjustbank();
+    app->climbrate = INFINITY;
+    app->targetpitch = 0.0;
+    app->adjustpitch();
+    for (double out : {last_sent.aileron, last_sent.elevator}) EXPECT_TRUE(std::isfinite(out));
 }
 
 TEST_F(Dispatch, FuelFlowIsTheSumOfThisMessageOnly)
