@@ -27,6 +27,7 @@ int sim_zuluhour = 0, sim_zuluminute = 0, sim_zulusec = 0, sim_dayofyear = 0, si
 int sim_timeoffs = 0;
 int fbwelac = 0, fbwfac = 0, fbwsec = 0;
 bool enginerunning = false;
+double last_trueheading = 0.0;
 
 using namespace simlink;
 

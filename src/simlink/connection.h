@@ -24,6 +24,7 @@ extern int sim_zuluhour, sim_zuluminute, sim_zulusec, sim_dayofyear, sim_year;
 extern int sim_timeoffs;        // hours
 extern int fbwelac, fbwfac, fbwsec;
 extern bool enginerunning;
+extern double last_trueheading;  // deg, the true heading last received
 
 // Opens the connection when there is none and registers everything (every tick while
 // disconnected, so a lost connection comes back by itself).

@@ -254,10 +254,16 @@ void store_main_datum(std::uint32_t datum_id, double v)
         case 9: a.machnumber = v; break;
         case 10: a.machmax = v; break;
         case 6:
-            a.heading = v * DEG;
-            if (!use_trueheadings) a.heading = addheadings(a.heading, -a.magvar);
+            last_trueheading = v * DEG;
+            a.heading = use_trueheadings ? last_trueheading : addheadings(last_trueheading, -a.magvar);
             break;
-        case 19: a.magvar = v; break;
+        case 19:
+            a.magvar = v;
+            // Data come only when they change: a steady heading is not sent again, so a new
+            // variation must convert the last true heading, or the heading would stay true (or
+            // stale) for as long as the aircraft does not turn.
+            if (!use_trueheadings) a.heading = addheadings(last_trueheading, -a.magvar);
+            break;
         case 7: a.magheading = v * DEG; break;
         case 2: timeacc = v == 0.0 ? 1.0 : v; break;
         case 3: a.gforce = v; break;

@@ -15,6 +15,7 @@
 #include "flightcontrol/track.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
+#include "settings/aircraft_table.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
 #include "ui/ap_panel.h"
@@ -57,6 +58,9 @@ void module_init()
         });
         PreStepTimer->start();
     }
+    // The aircraft definitions of the settings file (the working directory's, else the shipped one).
+    load_aircraft_definitions(std::filesystem::exists("skyvane.ini") ? std::string("skyvane.ini")
+                                                                     : std::string(SKYVANE_DATA_DIR "/skyvane.ini"));
     write_dbgline("Skyvane init OK!");
     init_errors();
     write_dbgline("Errors have been initialized. ");

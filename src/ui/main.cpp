@@ -1,6 +1,11 @@
 // skyvane: the autopilot and copilot beside the simulator.
 #include <QApplication>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "navdata/navaids.h"
@@ -34,6 +39,11 @@ int main(int argc, char** argv)
     }
     // Without a display Qt aborts unless told to use its offscreen platform.
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime directory; services and CI often have none.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::string dir = "/tmp/skyvane-runtime-" + std::to_string(getuid());
+        if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
     QApplication application(argc, argv);
     return WinMain(options);
 }

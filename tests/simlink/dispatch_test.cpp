@@ -149,19 +149,22 @@ TEST_F(Dispatch, EveryMainDatumIsStoredWithItsConversion)
     }
 }
 
-TEST_F(Dispatch, HeadingsAndWindUseTheVariationKnownWhenTheyArrive)
+TEST_F(Dispatch, HeadingsAndWindAreMagneticWithTheLatestVariation)
 {
     deliver_main({{19, 10.0f}});  // variation 10 E from an earlier message
-    // Heading before the new variation in the same message: converted with the old one.
+    // Heading before the new variation in the same message: the variation converts it anew.
     deliver_main({{6, static_cast<float>(90.0 * RAD)}, {19, 14.0f}, {32, 270.0f}});
-    EXPECT_NEAR(app->heading, 80.0, 1e-4);
+    EXPECT_NEAR(app->heading, 76.0, 1e-4);
     EXPECT_NEAR(app->winddirection, 256.0, 1e-4);
+    // A steady heading is not sent again; a later variation still applies to it.
+    deliver_main({{19, 12.0f}});
+    EXPECT_NEAR(app->heading, 78.0, 1e-4);
     use_trueheadings = true;
     deliver_main({{6, static_cast<float>(5.0 * RAD)}});
     EXPECT_NEAR(app->heading, 5.0, 1e-4);
     use_trueheadings = false;
     deliver_main({{6, static_cast<float>(5.0 * RAD)}});
-    EXPECT_NEAR(app->heading, 351.0, 1e-4);  // wraps across north
+    EXPECT_NEAR(app->heading, 353.0, 1e-4);  // wraps across north
 }
 
 TEST_F(Dispatch, HeightAboveGroundFollowsTheAltitudeOverUnchangedGround)

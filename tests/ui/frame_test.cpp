@@ -81,6 +81,50 @@ TEST(Frame, BadOptionsExitWithTwoAndAMessage)
     std::filesystem::remove_all(dir);
 }
 
+// Parsed columns of a telemetry row.
+std::vector<double> columns(const std::string& line)
+{
+    std::vector<double> v;
+    std::size_t pos = 0;
+    while (pos <= line.size()) {
+        const auto comma = line.find(',', pos);
+        v.push_back(std::stod(line.substr(pos, comma - pos)));
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return v;
+}
+
+// Lined up on a runway of the shipped demo region: standing on it, at the airport's elevation
+// (13 ft), heading along it (297.9 degrees true).
+TEST(Frame, StartsOnADemoRunway)
+{
+    const auto dir = temp_dir("rwy");
+    const RunResult r = run_skyvane("--headless --fast --sim builtin --airport KSFO --runway 28L "
+                                    "--duration 120 --telemetry t.csv",
+                                    dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Connected to SimConnect !"), r.log.end());
+    std::ifstream in(dir / "t.csv");
+    std::string line, last;
+    std::getline(in, line);
+    while (std::getline(in, line)) last = line;
+    const auto v = columns(last);
+    ASSERT_GE(v.size(), 15u);
+    EXPECT_NEAR(v[1] * 57.29577951308238, 37.611694, 0.0005);   // latitude at the threshold
+    EXPECT_NEAR(v[2] * 57.29577951308238, -122.358374, 0.0005);
+    EXPECT_NEAR(v[5] / 0.3048, 13.0, 1.0);                      // ground at the airport
+    EXPECT_LT(v[4], 3.0);                                       // height above it: the gear
+    EXPECT_NEAR(v[6] + v[7], 297.9, 0.5);                       // magnetic + variation = true
+    EXPECT_EQ(v[14], 1.0);                                      // on the ground
+    for (const char* bad : {"--airport KSFO --runway 99", "--airport XXXX --runway 28L"}) {
+        const RunResult b = run_skyvane(std::string("--headless ") + bad, dir);
+        EXPECT_EQ(b.exit_code, 2) << bad;
+        EXPECT_NE(b.output.find("skyvane: --"), std::string::npos) << b.output;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Frame, ListsTheBuiltInAircraft)
 {
     const auto dir = temp_dir("list");
