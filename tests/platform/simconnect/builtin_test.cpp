@@ -494,8 +494,9 @@ TEST_F(Builtin, PilotRateChangeIsReportedThroughTheGroup)
     auto got = tick();
     ASSERT_EQ(count_event(got, 44), 1);
     for (const Got& g : got) {
-        if (g.kind() == sc::RecvKind::event && g.as<sc::RecvEvent>().event_id == 44)
+        if (g.kind() == sc::RecvKind::event && g.as<sc::RecvEvent>().event_id == 44) {
             EXPECT_EQ(g.as<sc::RecvEvent>().group_id, 0u);
+        }
     }
     EXPECT_EQ(sc::builtin_simulator()->simulation_rate(), 2.0);
 }
