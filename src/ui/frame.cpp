@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
 #include "ui/ap_panel.h"
+#include "ui/console.h"
 #include "ui/flight_record.h"
 #include "ui/frame_state.h"
 #include "ui/message_box.h"
@@ -37,6 +38,7 @@ QTimer* PreStepTimer = nullptr;     // the 100 ms control-cycle timer; null when
 FrameOptions frame_options;
 std::uint64_t run_start_ms = 0;     // clock reading when the message loop started
 std::atomic<bool> stop_signalled{false};
+bool exec_posted = false;  // the --exec lines have been handed to the console
 
 void on_stop_signal(int) { stop_signalled = true; }
 
@@ -49,7 +51,14 @@ void module_init()
         PreStepTimer->setInterval(frame_options.fast ? 0 : static_cast<int>(platform::tick_period_ms));
         QObject::connect(PreStepTimer, &QTimer::timeout, [] {
             if (frame_options.fast) platform::clock_tick();
+            run_posted_commands();
+            if (frame_options.headless) poll_standard_input();
             PreStepTimerProc();
+            // Scripted lines wait for the first aircraft data, as a pilot would.
+            if (initmodule && !exec_posted) {
+                exec_posted = true;
+                for (const std::string& line : frame_options.exec) post_command_line(line);
+            }
             if (hSimConnect) telemetry_write_row();
             const double elapsed_s =
                 static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
@@ -156,6 +165,7 @@ int WinMain(const FrameOptions& options)
 
     module_init();
 
+    console_reset();
     if (!create_ap_panel(hSkvWindow)) {
         write_dbgline("Error: Unable to create AP panel ! ");
         MessageBox("Unable to create Skyvane Panel", "Warning!", MB_OK | MB_ICONINFORMATION);

@@ -47,7 +47,9 @@ const char* frame_usage()
            "  --wind DIR/KT           wind from DIR degrees true at KT knots\n"
            "  --turbulence none|light|moderate|severe\n"
            "  --seed N                seed of turbulence and traffic\n"
-           "  --telemetry FILE.csv    one row of the aircraft state per control cycle\n";
+           "  --telemetry FILE.csv    one row of the aircraft state per control cycle\n"
+           "  --exec \"COMMAND\"       run a command line once the first aircraft data are in\n"
+           "                          (repeatable; in order)\n";
 }
 
 bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& error, bool& help)
@@ -139,6 +141,9 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
                 return false;
             }
             o.seed = s;
+        } else if (arg == "--exec") {
+            if (!value(v)) return false;
+            o.exec.push_back(v);
         } else if (arg == "--telemetry") {
             if (!value(o.telemetry)) return false;
             if (o.telemetry.empty()) {

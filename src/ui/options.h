@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class TurbulenceOption { none, light, moderate, severe };
 
@@ -24,6 +25,7 @@ struct FrameOptions {
     TurbulenceOption turbulence = TurbulenceOption::none;
     std::uint64_t seed = 1;
     std::string telemetry;  // CSV file, one row per control cycle; empty: none
+    std::vector<std::string> exec;  // command lines run in order once the module has initialised
 };
 
 // Reads the command line. Returns false with a message in `error` for an unknown option or a

@@ -29,6 +29,7 @@ inline QApplication& test_application()
     static int argc = 1;
     static char name[] = "skyvane-tests";
     static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication application(argc, argv);
     return application;
 }

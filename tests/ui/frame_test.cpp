@@ -125,6 +125,27 @@ TEST(Frame, StartsOnADemoRunway)
     std::filesystem::remove_all(dir);
 }
 
+// Headless, standard input is the console: lines already waiting are taken before the next
+// cycle, in order; replies are printed; the end of input does not end the run. --exec lines run
+// once the first aircraft data are in.
+TEST(Frame, StandardInputAndExecLinesAreCommands)
+{
+    const auto dir = temp_dir("stdin");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "typed one\ntyped two\n";
+    const RunResult r =
+        run_skyvane("--headless --fast --duration 30 --exec \"exec one\" --exec \"stop all\" < input.txt", dir);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::vector<std::string> commands;
+    for (const std::string& line : r.log)
+        if (line.find("          CMD: ") != std::string::npos) commands.push_back(line.substr(line.find("CMD: ") + 5));
+    const std::vector<std::string> expected = {"typed one", "typed two", "exec one", "stop all"};
+    EXPECT_EQ(commands, expected);
+    EXPECT_NE(r.output.find("Not recognized: 'typed one' "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Autopilot off."), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Frame, ListsTheBuiltInAircraft)
 {
     const auto dir = temp_dir("list");
