@@ -179,14 +179,7 @@ TEST(Frame, TelemetryOfAStartInTheAir)
         }
         EXPECT_GE(rows, 290) << aircraft;  // 30 s of 100 ms cycles once connected
         // Last row: simtime, lat, lon, altitude (m) ... onground is the 15th column.
-        std::vector<double> v;
-        std::size_t pos = 0;
-        while (pos <= last.size()) {
-            const auto comma = last.find(',', pos);
-            v.push_back(std::stod(last.substr(pos, comma - pos)));
-            if (comma == std::string::npos) break;
-            pos = comma + 1;
-        }
+        const std::vector<double> v = columns(last);
         ASSERT_GE(v.size(), 15u);
         EXPECT_GT(v[3], 5000 * 0.3048 - 300) << aircraft << ": still flying near its start altitude";
         EXPECT_EQ(v[14], 0.0) << aircraft << ": not on the ground";
