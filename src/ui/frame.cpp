@@ -157,6 +157,9 @@ int WinMain(const FrameOptions& options)
 
     // The session log is written where the program was started, whatever the home directory.
     open_session_log(std::filesystem::current_path().string());
+    // What the simulator side could not understand (a variable, unit or event name) is said once
+    // in the session log.
+    sc::set_log_sink([](const char* line) { add_dbgfile(line); });
     create_autopilot();
 
     hSkvWindow = new QWidget(nullptr);
