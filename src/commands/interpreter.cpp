@@ -1,8 +1,10 @@
 #include "commands/interpreter.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/console.h"
 #include "ui/session_log.h"
@@ -18,55 +20,107 @@ void log_command(const char* kind, const char* line)
     add_dbgfile(text);
 }
 
-// The handlers in their matching order: the first that claims a line ends the processing.
-constexpr CommandHandler handlers[] = {
-    handle_stop_commands,
-};
-
 void advance_plan()
 {
     if (app && app->fpactive) ++app->fpline;
 }
 
+// "//", "'" or "REM" standing alone as the first word: the line is a comment.
+bool handle_comment(const CommandLine& l, bool&)
+{
+    if (!l.is(0, "//") && !l.is(0, "'") && !l.is(0, "REM")) return false;
+    advance_plan();
+    return true;
+}
+
+// The handlers in their matching order: the first that claims a line ends the processing. The
+// comments name the families that take their places in this order as they are added; until then
+// their lines end as unrecognized.
+constexpr CommandHandler handlers[] = {
+    // cmdsummary; update airac; set nogear|gear; so, sr; spell, speak; say ...
+    // switch apbuttons off
+    // set navrange|debug|distanceunits|speedunits|radarrange; set current utc; set brakes;
+    // release|operate brakes|parkingbrake(s); engine start|stop; set maxbank|maxpitch
+    handle_set_climb,
+    // set waypointclimb
+    handle_set_altitude,
+    // set nav1|nav2|com|xpndr|transponder
+    handle_set_waypoint_altitude,
+    // set ils|approach (exactly two words); set ils normal|short
+    handle_glideslope,
+    handle_set_speed,
+    // set amplification ...; set elevatortrim|et; set apmodeheli|apcontrol|userinput;
+    // set timeacc; timeacc, ta; print, echo; cls; ge, gt; dir; find bestrunway; find;
+    // block, deblock; pause, unpause; take ...; set origin|dep|dest ...; set wphitprecision ...;
+    // start rec, stop rec
+    handle_compound_modes,
+    handle_run_modes,
+    handle_lateral_modes,
+    handle_run_speed,
+    // burn; direct surfaces and flaps; efismode; toggle, view; operate gear; smoke, joystick,
+    // autorudder; metar; inverse, normal; gear, spoilers, lights; operate|release wheelbrake;
+    // retrothrust; throttle; surfaces neutral; create airportfiles; move; set|get cp|ci|cd|pid;
+    // set towermode; resume flightplan
+    handle_stop_commands,
+    // stop engines; load fp; speakf; import fp; load ref; sounds (stop sound among them); taxi;
+    // fly ...; select ae|ie; set home airport; select; waypoints and targets; loop, wait
+    handle_comment,
+    // run fp, stop fp; version; whatcanisay
+};
+
 }  // namespace
 
-bool CommandLine::is(int i, const char* text) const { return std::strcmp(word(i), text) == 0; }
+void CommandLine::split(const char* line)
+{
+    count = 0;
+    std::snprintf(copy, sizeof copy, "%s", line ? line : "");
+    std::memcpy(words, copy, sizeof words);
+    char* p = words;
+    while (*p && count < max_tokens) {
+        while (*p == ' ') *p++ = '\0';
+        if (!*p) break;
+        tok[count++] = p;
+        while (*p && *p != ' ') ++p;
+    }
+}
+
+bool CommandLine::is(int i, const char* text) const
+{
+    return i >= 0 && i < count && std::strcmp(tok[i], text) == 0;
+}
+
+void reply(int mode, const char* format, ...)
+{
+    if (!app) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(app->message, sizeof app->message, format, args);
+    va_end(args);
+    add_keyb_buffer(app->message, mode);
+}
 
 bool EnterCommand(char* line)
 {
     if (!line) return false;
     log_command("CMD", line);
 
-    // The line is cut to 255 characters and split in a buffer of our own, so a caller's shorter
-    // buffer is never written past its end.
-    CommandLine cl{};
-    std::snprintf(cl.copy, sizeof cl.copy, "%s", line);
-    char words[256];
-    std::memcpy(words, cl.copy, sizeof words);
-    char* p = words;
-    while (*p && cl.count < CommandLine::max_tokens) {
-        while (*p == ' ') *p++ = '\0';
-        if (!*p) break;
-        cl.tok[cl.count++] = p;
-        while (*p && *p != ' ') ++p;
-    }
-    if (cl.count == 0) return false;
+    CommandLine cl;
+    cl.split(line);
+    if (cl.count == 0) return false;  // only blanks: nothing to do, nothing to say
 
     // A trailing "and" lets a running plan start its next line one cycle later.
-    if (app && app->fpactive && cl.is(cl.count - 1, "and")) advance_plan();
+    if (cl.is(cl.count - 1, "and")) advance_plan();
 
+    // Handlers change the state record, so without one only the comment rule can claim a line.
     for (CommandHandler handler : handlers) {
+        if (!app && handler != handle_comment) continue;
         bool result = true;
         if (handler(cl, result)) return result;
     }
-    if (cl.is(0, "//") || cl.is(0, "'") || cl.is(0, "REM")) {
-        advance_plan();
-        return true;
-    }
     log_command("CMD ERROR", cl.copy);
-    char reply[300];
-    std::snprintf(reply, sizeof reply, "Not recognized: '%s' ", cl.copy);
-    add_keyb_buffer(reply, 0);
+    char text[300];
+    std::snprintf(text, sizeof text, "Not recognized: '%s' ", cl.copy);
+    add_keyb_buffer(text, 0);
     advance_plan();
     return false;
 }

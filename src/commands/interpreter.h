@@ -2,22 +2,41 @@
 // The one entry point of the command language, and what handlers get from it.
 
 // Processes one command line (at most 255 characters; longer input is cut). Returns true when a
-// handler (or the comment rule) claimed the line.
+// handler (or the comment rule) claimed the line and did not report a failure. The caller's
+// buffer is only read.
 bool EnterCommand(char* line);
 
-// One line split into words at blanks (character 32 only). Tokens beyond `count` read as "".
+// One line split into words at blanks (character 32 only; a tab is part of a word). The words
+// point into the record's own copy of the line, so the record is neither copied nor moved.
 struct CommandLine {
     static constexpr int max_tokens = 256;
     const char* tok[max_tokens];
-    int count;          // words, a trailing "and" included
-    char copy[256];     // the whole line as received
+    int count;            // words, a trailing "and" included
+    char copy[256];       // the whole line as received, cut to 255 characters
+    char words[256];      // the same text, NUL between the words
+
+    CommandLine() = default;
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    // Cuts `line` to 255 characters and splits it; a null line gives no words.
+    void split(const char* line);
+    // Word i, or "" beyond the last word.
     const char* word(int i) const { return i >= 0 && i < count ? tok[i] : ""; }
-    bool is(int i, const char* text) const;  // exact, case-sensitive
+    // Exact, case-sensitive comparison; a word beyond the last equals nothing.
+    bool is(int i, const char* text) const;
+    // Either of two forms of one word ("alt" or "altitude").
+    bool is(int i, const char* text, const char* alternative) const
+    {
+        return is(i, text) || is(i, alternative);
+    }
 };
 
 // A handler claims the line (returns true) or lets the next one try (false). A handler that has
-// claimed a line reports a failure through its own reply; `result` is what EnterCommand returns.
+// claimed a line reports a failure through its own reply; `result` is what EnterCommand returns
+// (true unless the handler sets it false). Handlers run only while the state record exists.
 using CommandHandler = bool (*)(const CommandLine& line, bool& result);
 
-// The handlers of the mode commands (switching the channels off, ...).
-bool handle_stop_commands(const CommandLine& line, bool& result);
+// Composes a reply in the state record's `message` and hands it to the console: mode 0 console,
+// 1 console and speech, 2 speech only. Does nothing while there is no state record.
+void reply(int mode, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,16 +1,40 @@
-// Switching the autopilot channels off.
+// Compound modes entered by one word, the run words that engage channels, and switching off.
+#include "commands/mode_commands.h"
+
 #include <initializer_list>
 
-#include "commands/interpreter.h"
-#include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "ui/console.h"
 #include "ui/panel_state.h"
 
 bool show_profile = false;
 
 namespace {
+
+constexpr double PROFILE_DEFAULT_HEIGHT_M = 300.0;  // the profile mode's first height above ground
+
+// Descend to the ground (vertical mode 6); the vertical channel ends it on touchdown.
+void land()
+{
+    app->apvmode = 6;
+    app->apvon = 1;
+}
+
+// Hold the position over the ground (horizontal mode 1), which flies attitude and speed itself.
+void hold()
+{
+    Autopilot& a = *app;
+    a.aphmode = 1;
+    a.aphon = 1;
+    a.apson = 0;
+    a.apaon = 0;
+    a.targetspeed = 0.0;
+    update_spd_display();
+    a.targetheading = a.heading;
+    set_button(BTN_SPD, false);
+    set_button(BTN_MCH, false);
+}
+
 void all_channels_off()
 {
     Autopilot& a = *app;
@@ -20,17 +44,74 @@ void all_channels_off()
     a.apvmode = a.aphmode = a.apamode = a.apsmode = 0;
     show_profile = false;
 }
+
 }  // namespace
+
+bool handle_compound_modes(const CommandLine& l, bool&)
+{
+    if (l.is(0, "land", "lnd")) {
+        land();
+        return true;
+    }
+    if (l.is(0, "hold", "hld")) {
+        hold();
+        return true;
+    }
+    return false;
+}
+
+bool handle_run_modes(const CommandLine& l, bool&)
+{
+    if (!l.is(0, "run")) return false;
+    Autopilot& a = *app;
+    if (l.is(1, "land", "lnd")) {
+        land();
+        return true;
+    }
+    if (l.is(1, "hold", "hld")) {
+        hold();
+        return true;
+    }
+    // Vectored landing on the target (horizontal mode 5) flies all four channels itself.
+    if (l.is(1, "target", "tgt") && l.is(2, "vectorland", "vctlnd")) {
+        a.aphmode = 5;
+        a.aphon = 1;
+        a.apson = a.apvon = a.apaon = 0;
+        return true;
+    }
+    // Height above ground (vertical mode 8); the altitude read-out shows that height.
+    if (l.is(1, "altprofile")) {
+        a.apvmode = 8;
+        a.apvon = 1;
+        dlg_readings[4].value = PROFILE_DEFAULT_HEIGHT_M;
+        show_profile = true;
+        for (int b : {BTN_HLD, BTN_VCT, BTN_ALT}) set_button(b, true);
+        return true;
+    }
+    if (l.is(1, "apv")) {
+        a.apvon = 1;
+        a.aileronset = a.elevatorset = a.rudderset = 0.0;
+        set_button(BTN_ALT, true);
+        return true;
+    }
+    if (l.is(1, "aph")) {
+        a.aphon = 1;
+        set_button(BTN_NAV, true);
+        return true;
+    }
+    return false;
+}
 
 bool handle_stop_commands(const CommandLine& l, bool&)
 {
-    if (!l.is(0, "stop") || !app) return false;
+    if (!l.is(0, "stop")) return false;
     Autopilot& a = *app;
+    // "stop" and "stop all" leave the panel's buttons as they are.
     if (l.count == 1 || l.is(1, "all")) {
         all_channels_off();
         if (l.is(1, "all")) tracking_off();
         init_errors();
-        add_keyb_buffer("Autopilot off.", 1);
+        reply(1, "Autopilot off.");
         return true;
     }
     if (l.is(1, "formation")) return true;
