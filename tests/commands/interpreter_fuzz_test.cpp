@@ -21,6 +21,13 @@ const char* const vocabulary[] = {
     "%n", "%999999f", "+", "-", ".", "12abc", "1500.",
 };
 
+// The forms the handlers match, so that their arguments get the random words.
+const char* const forms[] = {
+    "set alt", "set altitude", "set climb", "set desc", "set climb noaltadj", "set wpalt",
+    "set waypointaltitude", "set speed", "set ias", "run speed", "run spd", "maintain speed",
+    "head", "set heading", "bank", "pitch", "run target", "stop", "ignore", "follow", "run",
+};
+
 std::string garbage(std::mt19937& rng)
 {
     std::uniform_int_distribution<int> length(1, 40), byte(1, 255);
@@ -35,6 +42,10 @@ std::string random_line(std::mt19937& rng)
     std::uniform_int_distribution<std::size_t> word(0, std::size(vocabulary) - 1);
     const std::size_t size = static_cast<std::size_t>(target(rng));
     std::string line;
+    if (pick(rng) < 5) {
+        std::uniform_int_distribution<std::size_t> form(0, std::size(forms) - 1);
+        line = std::string(forms[form(rng)]) + " ";
+    }
     while (line.size() < size) {
         const int p = pick(rng);
         if (p < 7) line += vocabulary[word(rng)];
