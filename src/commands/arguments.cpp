@@ -23,7 +23,7 @@ bool arg_double(const CommandLine& line, int i, double& value)
     const char* s = number_start(line, i);
     double v = 0.0;
     const auto [end, ec] = std::from_chars(s, s + std::strlen(s), v, std::chars_format::general);
-    if (ec != std::errc{} || end == s || !std::isfinite(v)) return false;
+    if (ec != std::errc{} || end == s || !(std::fabs(v) <= MAX_ARGUMENT_MAGNITUDE)) return false;
     value = v;
     return true;
 }

@@ -9,6 +9,9 @@
 // missing, does not begin with a number, or the value is not finite or does not fit; handlers
 // then ignore the line (they claim it and change nothing).
 bool arg_double(const CommandLine& line, int i, double& value);
+// No argument of any command comes near this; beyond it a conversion of units (Mach to m/s,
+// metres to feet for the panel) could overflow into an infinite set-point.
+inline constexpr double MAX_ARGUMENT_MAGNITUDE = 1e12;
 // Decimal only ("010" is ten, "12.7" is 12).
 bool arg_int(const CommandLine& line, int i, int& value);
 

@@ -74,7 +74,8 @@ TEST(Arguments, LeadingNumberOrNothing)
         {"7e", true, 7.0},      {"abc", false, 0.0},     {"", false, 0.0},
         {"nan", false, 0.0},    {"inf", false, 0.0},     {"-infinity", false, 0.0},
         {"1e999", false, 0.0},  {"-", false, 0.0},       {"+", false, 0.0},
-        {"+-5", false, 0.0},    {".", false, 0.0},
+        {"+-5", false, 0.0},    {".", false, 0.0},       {"-1e12", true, -1e12},
+        {"1e13", false, 0.0},   {"1e308", false, 0.0},
     };
     for (const auto& c : cases) {
         CommandLine l;

@@ -448,7 +448,7 @@ TEST_F(ModeCommands, IgnoredLinesChangeNothing)
         "run speed nan",     "maintain speed 30000", "maintain spd x",   "maintain speed -0.5",
         "bank",              "bank 181",           "bank x",             "pitch -180.5",
         "pitch up",          "head 370",           "head -1",            "head x",
-        "set heading nan",   "stop formation",
+        "set heading nan",   "stop formation",     "set speed 1e300",    "set alt 1e300",
     };
     const std::size_t size = sizeof(AutopilotRecord);
     for (const char* line : lines) {
