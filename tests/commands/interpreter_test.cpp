@@ -1,11 +1,15 @@
 // The interpreter's frame: splitting, numbers, unit rules, matching, comments, the trailing
 // "and", unrecognized lines and the session log.
+#include <QApplication>
+#include <QWidget>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 
 #include "command_fixture.h"
 #include "commands/arguments.h"
+#include "ui/console.h"
+#include "ui/frame_state.h"
 
 namespace {
 
@@ -290,6 +294,25 @@ TEST_F(Interpreter, WordsBeyond255CharactersAreCut)
     const std::string last = command_log().back();
     EXPECT_EQ(last.substr(0, 34), "dd:dd:dd ddd:          CMD ERROR: ");
     EXPECT_EQ(last.size(), 34u + 255u);
+}
+
+TEST_F(Interpreter, RepliesReachTheConsole)
+{
+    static int argc = 1;
+    static char name[] = "commands-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    QWidget panel;
+    hApWindow = &panel;  // the console exists with the panel
+    console_reset();
+    run("set alt 5000");
+    run("Set alt 1");
+    run("bank 10");  // no reply
+    run("vectortarget");
+    run("// a comment says nothing");
+    hApWindow = nullptr;
+    EXPECT_EQ(console_text(),
+              ">Altitude set to 5000 ft.\r\n>Not recognized: 'Set alt 1' \r\n>Vector target on.\r\n>");
 }
 
 TEST_F(Interpreter, CommentsWithoutStateRecord)
