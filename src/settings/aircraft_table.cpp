@@ -1,26 +1,40 @@
 #include "settings/aircraft_table.h"
 
-#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
-#include <vector>
+#include <optional>
+
+#include "platform/profile/profile.h"
 
 AIRCRAFT aircrafts[MAX_AIRCRAFTS];
 
-namespace {
+const BuiltinAircraft builtin_aircraft[20] = {
+    {"A321", "Airbus A321,A321,180,180,280,155,8,1500,0,7,4,5,25,50"},
+    {"Trike", "Aircreation582SL,Trike,50,40,50,30,1,500,0,3,4,5,15,25"},
+    {"BE58", "Beech Baron 58,BE58,110,145,150,90,4,1000,0,3,4,5,15,25"},
+    {"B350", "Beech King Air 350,B350,110,145,220,90,4,1000,0,3,4,5,15,25"},
+    {"helicopter", "Bell 206B JetRanger,helicopter,5,40,80,1,2,500,1,3,4,5,15,25"},
+    {"B738", "Boeing 737-800,B738,180,180,280,155,8,1500,0,7,4,5,25,50"},
+    {"B744", "Boeing 747-400,B744,200,200,280,155,10,1500,0,10,4,5,25,50"},
+    {"CRJ700", "Bombardier CRJ 700,CRJ700,180,170,280,125,6,1500,0,5,4,5,25,50"},
+    {"LJ45", "Learjet 45,LJ45,180,170,280,125,6,1500,0,5,4,5,25,50"},
+    {"C172", "Cessna Skyhawk 172SP,C172,80,95,110,75,2,600,0,3,4,5,15,25"},
+    {"C208", "Cessna Grand Caravan,C208,80,95,120,75,2,1000,0,3,4,5,15,25"},
+    {"DHC2", "DeHavilland Beaver DHC2,DHC2,80,95,160,75,2,600,0,3,4,5,15,25"},
+    {"808s", "DG808S,808s,50,60,80,90,4,500,0,3,4,5,15,25"},
+    {"DC3", "Douglas DC-3,DC3,110,145,150,90,4,1000,0,3,4,5,15,25"},
+    {"E300", "Extra 300S,E300,80,70,130,70,2,1000,0,1,4,5,15,25"},
+    {"G21", "Grumman Goose G21A,G21,110,125,150,90,4,1000,0,3,4,5,15,25"},
+    {"M7", "Maule M7 260C,M7,70,95,120,75,2,600,0,3,4,5,15,25"},
+    {"M20T", "Mooney Bravo,M20T,80,95,130,75,2,1000,0,3,4,5,15,25"},
+    {"J3", "Piper Cub,J3,70,85,100,75,2,600,0,3,4,5,15,25"},
+    {"R22", "Robinson R22,R22,5,40,80,1,2,500,1,3,4,5,15,25"},
+};
 
-bool equal_nocase(const std::string& a, const char* b)
-{
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+namespace {
 
 std::string strip(const std::string& s)
 {
@@ -30,7 +44,8 @@ std::string strip(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-// Default bank gain of the built-in airliner and aerobatic models.
+// Bank gain of a definition without field 10: the built-in airliners and the aerobatic model
+// need their own.
 double default_bank_gain(const char* model)
 {
     if (!std::strcmp(model, "A321") || !std::strcmp(model, "B738")) return 7;
@@ -40,9 +55,28 @@ double default_bank_gain(const char* model)
     return 3;
 }
 
+// A whole number, optionally with a fraction that is dropped ("80", "-3", "80.5"); nullopt for
+// anything else, so that a typing error never becomes a speed of 0.
+std::optional<double> whole_number(const std::string& field)
+{
+    const char* s = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    if (*end == '.') {
+        ++end;
+        while (*end >= '0' && *end <= '9') ++end;
+    }
+    if (*end != '\0') return std::nullopt;
+    return static_cast<double>(v);
+}
+
+std::string ac_key(int n) { return "ac" + std::to_string(n); }
+
 }  // namespace
 
-bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed)
+bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed, std::string* completed_line)
 {
     out = AIRCRAFT{};
     if (completed) *completed = false;
@@ -59,71 +93,120 @@ bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed
         }
     }
     if (f.size() < 7 || f[0].empty() || f[1].empty()) return false;
-    std::snprintf(out.title, sizeof out.title, "%s", f[0].c_str());
-    std::snprintf(out.model, sizeof out.model, "%s", f[1].c_str());
-    auto integer = [&](std::size_t i, bool& present) {
-        present = i < f.size() && !f[i].empty();
-        return present ? static_cast<double>(std::atoi(f[i].c_str())) : 0.0;
-    };
-    bool present = false;
-    double* required[] = {&out.takeoff_speed, &out.approach_entry_speed, &out.cruising_speed,
-                          &out.minimum_speed, &out.holdingbase_leg};
-    for (std::size_t i = 0; i < 5; ++i) {
-        *required[i] = integer(i + 2, present);
-        if (!present) return false;
+    // Fields 3 to 14: a number, missing (absent or empty), or unreadable.
+    std::optional<double> num[14];
+    bool present[14] = {};
+    for (std::size_t i = 2; i < 14; ++i) {
+        present[i] = i < f.size() && !f[i].empty();
+        if (!present[i]) continue;
+        num[i] = whole_number(f[i]);
+        if (!num[i]) return false;
     }
-    bool all = true;
-    out.takeoff_climb = integer(7, present);
-    if (!present) out.takeoff_climb = 1500, all = false;
-    const double heli = integer(8, present);
-    if (present)
-        out.isheli = heli != 0;
-    else
-        out.isheli = !std::strcmp(out.model, "helicopter") || !std::strcmp(out.model, "R22"), all = false;
-    // A gain or height of 0.1 or less (also a missing one) takes the default.
+    for (std::size_t i = 2; i < 7; ++i)
+        if (!present[i]) return false;
+
+    AIRCRAFT a{};
+    std::snprintf(a.title, sizeof a.title, "%s", f[0].c_str());
+    std::snprintf(a.model, sizeof a.model, "%s", f[1].c_str());
+    a.takeoff_speed = *num[2];
+    a.approach_entry_speed = *num[3];
+    a.cruising_speed = *num[4];
+    a.minimum_speed = *num[5];
+    a.holdingbase_leg = *num[6];
+    a.takeoff_climb = present[7] ? *num[7] : 1500;
+    a.isheli = present[8] ? *num[8] != 0 : !std::strcmp(a.model, "helicopter") || !std::strcmp(a.model, "R22");
+    // A gain or height given as 0.1 or less takes the general default; a missing bank gain the
+    // model's own.
     struct {
         double* field;
-        double fallback;
-    } rest[] = {{&out.bank_proportional, default_bank_gain(out.model)},
-                {&out.climbpitch_proportional, 4},
-                {&out.throttle_proportional, 5},
-                {&out.flareheight, 15},
-                {&out.speedzeroheight, 25}};
+        double if_missing;
+        double if_too_small;
+    } rest[] = {{&a.bank_proportional, default_bank_gain(a.model), 5},
+                {&a.climbpitch_proportional, 4, 4},
+                {&a.throttle_proportional, 5, 5},
+                {&a.flareheight, 15, 15},
+                {&a.speedzeroheight, 25, 25}};
     for (std::size_t i = 0; i < 5; ++i) {
-        const double v = integer(9 + i, present);
-        if (!present) all = false;
-        *rest[i].field = present && v > 0.1 ? v : rest[i].fallback;
+        const std::size_t k = 9 + i;
+        *rest[i].field = !present[k] ? rest[i].if_missing : *num[k] > 0.1 ? *num[k] : rest[i].if_too_small;
     }
+    bool all = true;
+    for (std::size_t i = 7; i < 14; ++i) all = all && present[i];
+    out = a;
     if (completed) *completed = !all;
+    if (completed_line) {
+        // Title and model as written, not as cut to the record's buffers.
+        char numbers[256];
+        std::snprintf(numbers, sizeof numbers, "%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i",
+                      static_cast<int>(a.takeoff_speed), static_cast<int>(a.approach_entry_speed),
+                      static_cast<int>(a.cruising_speed), static_cast<int>(a.minimum_speed),
+                      static_cast<int>(a.holdingbase_leg), static_cast<int>(a.takeoff_climb),
+                      a.isheli ? 1 : 0, static_cast<int>(a.bank_proportional),
+                      static_cast<int>(a.climbpitch_proportional), static_cast<int>(a.throttle_proportional),
+                      static_cast<int>(a.flareheight), static_cast<int>(a.speedzeroheight));
+        *completed_line = f[0] + "," + f[1] + "," + numbers;
+    }
     return true;
+}
+
+bool ac_defined(const char* which)
+{
+    if (!which || !*which) return false;
+    for (const AIRCRAFT& a : aircrafts)
+        if (!std::strcmp(a.model, which)) return true;
+    return false;
 }
 
 int load_aircraft_definitions(const std::string& ini_path)
 {
-    std::ifstream in(ini_path);
-    if (!in) return 0;
-    bool in_section = false;
     int read = 0;
-    for (std::string line; std::getline(in, line);) {
-        const std::string s = strip(line);
-        if (s.empty() || s[0] == ';') continue;
-        if (s[0] == '[') {
-            const auto close = s.find(']');
-            in_section = close != std::string::npos && equal_nocase(s.substr(1, close - 1), "Skyvane.Aircraft");
-            continue;
-        }
-        if (!in_section) continue;
-        const auto eq = s.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = strip(s.substr(0, eq));
-        if (key.size() < 3 || std::tolower(static_cast<unsigned char>(key[0])) != 'a' ||
-            std::tolower(static_cast<unsigned char>(key[1])) != 'c')
-            continue;
-        char* end = nullptr;
-        const long slot = std::strtol(key.c_str() + 2, &end, 10);
-        if (*end != '\0' || slot < 0 || slot >= MAX_AIRCRAFTS) continue;
-        const std::string value = strip(s.substr(eq + 1)).substr(0, 255);
-        if (parse_aircraft_definition(value.c_str(), aircrafts[slot])) ++read;
+    for (int n = 0; n < MAX_AIRCRAFTS; ++n) {
+        const auto value = platform::profile::read(ini_path, AIRCRAFT_SECTION, ac_key(n));
+        if (value && parse_aircraft_definition(value->c_str(), aircrafts[n])) ++read;
     }
     return read;
+}
+
+AircraftLoad load_aircraft_section(const std::string& ini_path)
+{
+    namespace pp = platform::profile;
+    AircraftLoad r;
+    std::fill(std::begin(aircrafts), std::end(aircrafts), AIRCRAFT{});
+    const auto ac1 = pp::read(ini_path, AIRCRAFT_SECTION, "ac1");
+    r.no_ac1 = !ac1 || ac1->empty() || *ac1 == "Empty";
+
+    int highest_key = -1;  // highest acN in the file, read or not: appended keys go above it
+    std::vector<pp::Entry> written;
+    for (int n = 0; n < MAX_AIRCRAFTS; ++n) {
+        const auto value = pp::read(ini_path, AIRCRAFT_SECTION, ac_key(n));
+        if (!value) continue;
+        highest_key = n;
+        if (r.no_ac1 || value->empty()) continue;
+        bool completed = false;
+        std::string line;
+        if (!parse_aircraft_definition(value->c_str(), aircrafts[n], &completed, &line)) {
+            r.unreadable.push_back(ac_key(n));  // left in the file as it is
+            continue;
+        }
+        ++r.read;
+        if (completed) {
+            written.push_back({ac_key(n), line});
+            ++r.completed;
+        }
+    }
+    // Appended definitions reach the table at the next load; they count as defined for the
+    // rest of this list so that none is added twice.
+    int next = highest_key < 0 ? 1 : highest_key + 1;
+    std::vector<const char*> added;
+    for (const BuiltinAircraft& b : builtin_aircraft) {
+        if (ac_defined(b.model)) continue;
+        if (next >= MAX_AIRCRAFTS) {
+            r.unreadable.push_back(std::string("no free key for the built-in ") + b.model);
+            continue;
+        }
+        written.push_back({ac_key(next++), b.definition});
+        ++r.appended;
+    }
+    if (!written.empty() && !pp::write(ini_path, AIRCRAFT_SECTION, written)) r.write_failed = true;
+    return r;
 }
