@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/aircraft_commands.h"
 #include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/console.h"
@@ -39,29 +40,30 @@ bool handle_comment(const CommandLine& l, bool&)
 constexpr CommandHandler handlers[] = {
     // cmdsummary; update airac; set nogear|gear; so, sr; spell, speak; say ...
     // switch apbuttons off
-    // set navrange|debug|distanceunits|speedunits|radarrange; set current utc; set brakes;
-    // release|operate brakes|parkingbrake(s); engine start|stop; set maxbank|maxpitch
+    // set navrange|debug|distanceunits|speedunits|radarrange
+    handle_aircraft_systems,  // set current utc; set brakes; release|operate brakes|parkingbrake(s); engine
+    // set maxbank|maxpitch
     handle_set_climb,
     // set waypointclimb
     handle_set_altitude,
-    // set nav1|nav2|com|xpndr|transponder
+    handle_set_radios,
     handle_set_waypoint_altitude,
     // set ils|approach (exactly two words); set ils normal|short
     handle_glideslope,
     handle_set_speed,
-    // set amplification ...; set elevatortrim|et; set apmodeheli|apcontrol|userinput;
-    // set timeacc; timeacc, ta; print, echo; cls; ge, gt; dir; find bestrunway; find;
-    // block, deblock; pause, unpause; take ...; set origin|dep|dest ...; set wphitprecision ...;
+    // set amplification ...; set apmodeheli|apcontrol|userinput
+    handle_trim_and_time,  // set elevatortrim|et; set timeacc; timeacc, ta; block, deblock; pause, unpause
+    // print, echo; cls; ge, gt; dir; find bestrunway; find;
+    // take ...; set origin|dep|dest ...; set wphitprecision ...;
     // start rec, stop rec
     handle_compound_modes,
     handle_run_modes,
     handle_lateral_modes,
     handle_run_speed,
-    // burn; direct surfaces and flaps; efismode; toggle, view; operate gear; smoke, joystick,
-    // autorudder; metar; inverse, normal; gear, spoilers, lights; operate|release wheelbrake;
-    // retrothrust; throttle; surfaces neutral; create airportfiles; move; set|get cp|ci|cd|pid;
-    // set towermode; resume flightplan
+    handle_aircraft_operations,  // burn; surfaces, flaps; toggle, view; gear; lights; brakes; throttle; move
+    // efismode; metar; create airportfiles; set|get cp|ci|cd|pid; set towermode; resume flightplan
     handle_stop_commands,
+    handle_stop_engines,
     // stop engines; load fp; speakf; import fp; load ref; sounds (stop sound among them); taxi;
     // fly ...; select ae|ie; set home airport; select; waypoints and targets; loop, wait
     handle_comment,

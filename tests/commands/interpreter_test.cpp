@@ -1,6 +1,8 @@
 // The interpreter's frame: splitting, numbers, unit rules, matching, comments, the trailing
 // "and", unrecognized lines and the session log.
 #include <QApplication>
+
+#include "../support/cycle_fixture.h"
 #include <QWidget>
 #include <clocale>
 #include <cmath>
@@ -298,10 +300,7 @@ TEST_F(Interpreter, WordsBeyond255CharactersAreCut)
 
 TEST_F(Interpreter, RepliesReachTheConsole)
 {
-    static int argc = 1;
-    static char name[] = "commands-tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    test_application();  // one application per test program, shared with the other fixtures
     QWidget panel;
     hApWindow = &panel;  // the console exists with the panel
     console_reset();
