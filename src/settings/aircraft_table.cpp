@@ -1,5 +1,6 @@
 #include "settings/aircraft_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -175,36 +176,45 @@ AircraftLoad load_aircraft_section(const std::string& ini_path)
     const auto ac1 = pp::read(ini_path, AIRCRAFT_SECTION, "ac1");
     r.no_ac1 = !ac1 || ac1->empty() || *ac1 == "Empty";
 
-    int highest_key = -1;  // highest acN in the file, read or not: appended keys go above it
+    std::vector<bool> taken(MAX_AIRCRAFTS, false);  // keys the file has, read or not
+    std::vector<std::string> in_file;                // models of every readable line
+    int highest_read = -1;
     std::vector<pp::Entry> written;
     for (int n = 0; n < MAX_AIRCRAFTS; ++n) {
         const auto value = pp::read(ini_path, AIRCRAFT_SECTION, ac_key(n));
         if (!value) continue;
-        highest_key = n;
-        if (r.no_ac1 || value->empty()) continue;
+        taken[n] = true;
+        if (value->empty()) continue;
+        AIRCRAFT a;
         bool completed = false;
         std::string line;
-        if (!parse_aircraft_definition(value->c_str(), aircrafts[n], &completed, &line)) {
+        if (!parse_aircraft_definition(value->c_str(), a, &completed, &line)) {
             r.unreadable.push_back(ac_key(n));  // left in the file as it is
             continue;
         }
+        in_file.push_back(a.model);
+        if (r.no_ac1) continue;
+        aircrafts[n] = a;
+        highest_read = n;
         ++r.read;
         if (completed) {
             written.push_back({ac_key(n), line});
             ++r.completed;
         }
     }
-    // Appended definitions reach the table at the next load; they count as defined for the
-    // rest of this list so that none is added twice.
-    int next = highest_key < 0 ? 1 : highest_key + 1;
-    std::vector<const char*> added;
+    // Appended definitions reach the table at the next load. A model some line of the file
+    // defines is not added again even when no aircraft were read, so the file cannot grow
+    // at every start; keys the file has are never reused.
+    int next = highest_read < 0 ? 1 : highest_read + 1;
     for (const BuiltinAircraft& b : builtin_aircraft) {
-        if (ac_defined(b.model)) continue;
+        if (ac_defined(b.model) || std::find(in_file.begin(), in_file.end(), b.model) != in_file.end()) continue;
+        while (next < MAX_AIRCRAFTS && taken[next]) ++next;
         if (next >= MAX_AIRCRAFTS) {
             r.unreadable.push_back(std::string("no free key for the built-in ") + b.model);
             continue;
         }
-        written.push_back({ac_key(next++), b.definition});
+        taken[next] = true;
+        written.push_back({ac_key(next), b.definition});
         ++r.appended;
     }
     if (!written.empty() && !pp::write(ini_path, AIRCRAFT_SECTION, written)) r.write_failed = true;

@@ -45,8 +45,9 @@ int load_aircraft_definitions(const std::string& ini_path);
 
 // The aircraft part of loading the settings file: clears the table, fills it from ac0 .. ac639
 // (none when ac1 is missing or empty), writes completed definitions back under their keys and
-// appends the built-in definitions whose model no slot holds, numbered above every ac key of the
-// file. What it did, for the caller's messages:
+// appends the built-in definitions whose model no line of the file defines, numbered on from the
+// highest key read (from ac1 when none was read) over keys the file does not have. What it did,
+// for the caller's messages:
 struct AircraftLoad {
     bool no_ac1 = false;                  // ac1 missing or empty: no aircraft read
     int read = 0;                         // definitions in the table

@@ -120,11 +120,32 @@ TEST_F(SettingsTest, WithoutAc1NoAircraftIsReadAndNothingIsOverwritten)
     load();
     for (const AIRCRAFT& a : aircrafts) EXPECT_STREQ(a.model, "");
     EXPECT_EQ(log_lines("Error. No aircraft defined in skyvane.ini").size(), 1u);
-    // The user's ac2 stays; the built-ins go above it.
+    // The user's keys stay; the built-ins take the free ac1 and go on above ac2, without the
+    // A321 that ac2 defines.
     EXPECT_EQ(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac2").value_or(""),
               "Two,A321,1,2,3,4,5,6,0,1,2,3,4,5");
-    EXPECT_EQ(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac3").value_or(""), builtin_aircraft[0].definition);
-    EXPECT_FALSE(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac1"));
+    EXPECT_EQ(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac1").value_or(""), builtin_aircraft[1].definition);
+    EXPECT_EQ(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac3").value_or(""), builtin_aircraft[2].definition);
+    EXPECT_EQ(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac20").value_or(""), builtin_aircraft[19].definition);
+    EXPECT_FALSE(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac21"));
+    // In use from the next start, and nothing added again.
+    const std::string after_first = file_text();
+    load();
+    EXPECT_STREQ(aircrafts[0].model, "Z0");
+    EXPECT_STREQ(aircrafts[1].model, "Trike");
+    EXPECT_STREQ(aircrafts[2].model, "A321");
+    EXPECT_EQ(file_text(), after_first);
+}
+
+TEST_F(SettingsTest, EmptyAc1DoesNotMakeTheFileGrow)
+{
+    put("[Skyvane.Aircraft]\nac1=Empty\n");
+    load();
+    const std::string after_first = file_text();
+    EXPECT_EQ(platform::profile::read(ini_, AIRCRAFT_SECTION, "ac2").value_or(""), builtin_aircraft[0].definition);
+    load();
+    EXPECT_EQ(file_text(), after_first);
+    EXPECT_EQ(log_lines("Error. No aircraft defined").size(), 2u);  // still none read, as the user wrote
 }
 
 TEST_F(SettingsTest, BuiltinsOnlyForModelsNoSlotHolds)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <map>
+#include <random>
 
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/track.h"
@@ -437,6 +438,68 @@ TEST_F(SettingsTest, OnlyModeThreeLoads)
     LoadAPIni(1, ini_.c_str());
     EXPECT_DOUBLE_EQ(maxbank, 45.0);
     EXPECT_EQ(file_text(), "[Skyvane.General]\nAPMaxBank=20.0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Files put together from valid and broken pieces at random (seeded): loading never fails,
+// loading what was saved gives the same settings, saving again changes nothing, and every line
+// that is no key of the program's survives.
+TEST_F(SettingsTest, RandomFilesLoadAndSaveSafely)
+{
+    std::mt19937 rng(20261212);
+    auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    std::vector<std::string> names;
+    for (const auto& [key, v] : settings_values()) names.push_back(key);
+    for (int n : {0, 1, 2, 5, 639, 640, -1}) names.push_back("ac" + std::to_string(n));
+    names.push_back("Unknown");
+    const std::vector<std::string> values = {
+        "", "Empty", "1", "2", "0", "-1", "0x10", "017", "09", "45.5", "1e40", "nan", "garbage", "  7  ",
+        std::string(300, '9'), std::string(600, 'x'), "\x01\x7f\xff", "a=b", "[x]",
+        "Test,ABC,100,110,200,80,3", "T,B738,180,180,280,155,8,1500,0,0", "T,X,1,2,3,4,5,6,0,1,2,3,4,5", "T,,1",
+        ",,,,,,,,,,,,,,", "T,X,99999999999,1,2,3,4"};
+    const std::vector<std::string> sections = {"[Skyvane.General]", "[skyvane.general]", "[Skyvane.Aircraft]",
+                                               "[SKYVANE.AIRCRAFT]", "[Skyvane.Flightplan]", "[Other]",
+                                               "[Skyvane.Gen", "[]"};
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < lines; ++i) {
+            switch (rng() % 8) {
+                case 0: text += pick(sections); break;
+                case 1: text += "; comment " + std::to_string(i); break;
+                case 2: text += "no key here " + std::to_string(i); break;
+                case 3: text += ""; break;
+                default: text += pick(names) + (rng() % 5 ? "=" : " = ") + pick(values); break;
+            }
+            text += rng() % 10 ? "\n" : "\r\n";
+        }
+        if (rng() % 3 == 0) text.resize(rng() % (text.size() + 1));  // cut anywhere
+        put(text);
+        reset_settings_to_defaults();
+        load();
+        load_startup_settings(ini_.c_str());
+        SaveAPIni(0, ini_.c_str());
+        const std::string saved = file_text();
+        const auto after = lines_of(saved);
+        for (const std::string& l : lines_of(text)) {
+            const std::string bare = l.ends_with("\r") ? l.substr(0, l.size() - 1) : l;
+            if (bare.find('=') != std::string::npos) continue;  // a key line may be rewritten
+            EXPECT_NE(std::find_if(after.begin(), after.end(),
+                                   [&](const std::string& a) { return a == l || a == bare || a == bare + "\r"; }),
+                      after.end())
+                << "round " << round << " lost: " << l;
+        }
+        const auto settings = settings_values();
+        reset_settings_to_defaults();
+        load();
+        load_startup_settings(ini_.c_str());
+        EXPECT_TRUE(settings_values() == settings) << "round " << round << ": loading what was saved differs";
+        SaveAPIni(0, ini_.c_str());
+        EXPECT_TRUE(file_text() == saved) << "round " << round << ": saving again changed the file";
+    }
 }
 
 }  // namespace

@@ -375,9 +375,10 @@ bool write(const std::string& file, const std::string& section, const std::vecto
     if (!usable_section(section)) return false;
     for (const Entry& e : entries)
         if (!usable_key(e.key) || !usable_text(e.value)) return false;
+    const std::string name(trim(section));
     std::lock_guard g(lock);
     return modify(file, [&](Document& d) {
-        for (const Entry& e : entries) set_key(d, section, e.key, e.value);
+        for (const Entry& e : entries) set_key(d, name, e.key, e.value);
     });
 }
 
@@ -424,14 +425,15 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 {
     using namespace platform::profile;
     if (!section || !file) return false;
+    const std::string name(trim(section));
     if (!key) {
         std::lock_guard g(lock);
-        return modify(file, [&](Document& d) { remove_section(d, section); });
+        return modify(file, [&](Document& d) { remove_section(d, name); });
     }
     if (!value) {
         if (!usable_key(key)) return false;
         std::lock_guard g(lock);
-        return modify(file, [&](Document& d) { remove_key(d, section, key); });
+        return modify(file, [&](Document& d) { remove_key(d, name, key); });
     }
     return write(file, section, {{key, value}});
 }

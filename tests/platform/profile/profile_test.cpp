@@ -196,11 +196,14 @@ TEST_F(Profile, WritesChangeOnlyTheirOwnLine)
     }
 }
 
-TEST_F(Profile, NewSectionGoesRightAfterItsHeaderWhenItHasNoKeys)
+TEST_F(Profile, NewKeyOfASectionWithoutKeysGoesRightAfterItsHeader)
 {
     put("[A]\n; only a comment\n[B]\nk=1\n");
     ASSERT_TRUE(WritePrivateProfileString("a", "new", "v", file_.c_str()));
     EXPECT_EQ(slurp(file_), "[A]\nnew=v\n; only a comment\n[B]\nk=1\n");
+    // Names with blanks around them are the same names.
+    ASSERT_TRUE(WritePrivateProfileString(" B ", " k ", "2", file_.c_str()));
+    EXPECT_EQ(slurp(file_), "[A]\nnew=v\n; only a comment\n[B]\nk=2\n");
 }
 
 TEST_F(Profile, MissingFileIsCreatedAndCrlfKept)
