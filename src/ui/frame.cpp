@@ -52,13 +52,15 @@ void module_init()
         QObject::connect(PreStepTimer, &QTimer::timeout, [] {
             if (frame_options.fast) platform::clock_tick();
             run_posted_commands();
-            if (frame_options.headless) poll_standard_input();
             PreStepTimerProc();
-            // Scripted lines wait for the first aircraft data, as a pilot would.
+            // Scripted and typed lines wait for the first aircraft data, as a pilot would: the
+            // module initialisation makes the present state the set-points and would undo them.
+            // Without a simulator there is nothing to wait for.
             if (initmodule && !exec_posted) {
                 exec_posted = true;
                 for (const std::string& line : frame_options.exec) post_command_line(line);
             }
+            if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
             if (hSimConnect) telemetry_write_row();
             const double elapsed_s =
                 static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;

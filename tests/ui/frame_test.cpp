@@ -125,9 +125,9 @@ TEST(Frame, StartsOnADemoRunway)
     std::filesystem::remove_all(dir);
 }
 
-// Headless, standard input is the console: lines already waiting are taken before the next
-// cycle, in order; replies are printed; the end of input does not end the run. --exec lines run
-// once the first aircraft data are in.
+// Headless, standard input is the console: once the first aircraft data are in, the lines
+// already waiting are taken in order before the next cycle; replies are printed; the end of input
+// does not end the run. --exec lines run then too.
 TEST(Frame, StandardInputAndExecLinesAreCommands)
 {
     const auto dir = temp_dir("stdin");
@@ -143,6 +143,31 @@ TEST(Frame, StandardInputAndExecLinesAreCommands)
     EXPECT_EQ(commands, expected);
     EXPECT_NE(r.output.find("Not recognized: 'typed one' "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Autopilot off."), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// A flight scripted from the command line, and the same typed on standard input: the replies on
+// standard output, the aircraft levelled at the new altitude. (The capture flies the climb rate
+// it is given, so the script gives one.)
+TEST(Frame, ScriptedClimbLevelsAtTheNewAltitude)
+{
+    const auto dir = temp_dir("climb");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "run apv\nset alt 5000\nset climb 500\nrun speed 100\n";
+    const std::string start = "--headless --fast --sim builtin --position 37.6,-122.3,4000,280,100 "
+                              "--duration 400 --telemetry t.csv ";
+    for (const std::string& how :
+         {std::string("--exec \"run apv\" --exec \"set alt 5000\" --exec \"set climb 500\" "
+                      "--exec \"run speed 100\""),
+          std::string("< input.txt")}) {
+        const RunResult r = run_skyvane(start + how, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find("Altitude set to 5000 ft."), std::string::npos) << how << r.output;
+        std::ifstream in(dir / "t.csv");
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        EXPECT_NEAR(columns(last)[3] / 0.3048, 5000.0, 50.0) << how;
+    }
     std::filesystem::remove_all(dir);
 }
 
