@@ -15,7 +15,8 @@
 #include "flightcontrol/track.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
-#include "settings/aircraft_table.h"
+#include "settings/settings_file.h"
+#include "settings/settings_globals.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
 #include "ui/ap_panel.h"
@@ -69,9 +70,6 @@ void module_init()
         });
         PreStepTimer->start();
     }
-    // The aircraft definitions of the settings file (the working directory's, else the shipped one).
-    load_aircraft_definitions(std::filesystem::exists("skyvane.ini") ? std::string("skyvane.ini")
-                                                                     : std::string(SKYVANE_DATA_DIR "/skyvane.ini"));
     write_dbgline("Skyvane init OK!");
     init_errors();
     write_dbgline("Errors have been initialized. ");
@@ -98,6 +96,9 @@ void module_deinit()
             write_dbgline("Simconnect connection close failed. ");
         hSimConnect = nullptr;
     }
+    save_directory_settings(SETTINGS_FILE);
+    SaveAPIni(1, SETTINGS_FILE);
+    write_dbgline("skyvane.ini is updated. ");
     destroy_autopilot();
     free_navdata();
     telemetry_close();
@@ -162,7 +163,11 @@ int WinMain(const FrameOptions& options)
     // What the simulator side could not understand (a variable, unit or event name) is said once
     // in the session log.
     sc::set_log_sink([](const char* line) { add_dbgfile(line); });
-    create_autopilot();
+    create_autopilot();  // resets the display units: the settings are read after it
+    std::snprintf(szFsDir, sizeof szFsDir, "%s", std::filesystem::current_path().c_str());
+    install_default_settings(SETTINGS_FILE);  // first start: the shipped file with the tuned aircraft
+    load_startup_settings(SETTINGS_FILE);
+    LoadAPIni(3, SETTINGS_FILE);
 
     hSkvWindow = new QWidget(nullptr);
     hSkvWindow->setWindowTitle("aerovane");

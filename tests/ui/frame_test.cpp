@@ -50,15 +50,16 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     EXPECT_EQ(r.log[0], "Session debug file created for writing. ");
     EXPECT_EQ(r.log[3], "Aerovane.exe Version: 1.51");
     EXPECT_EQ(r.log[5], "Hidden main Aerovane window created. ");
-    const std::vector<std::string> tail(r.log.end() - 8, r.log.end());
+    const std::vector<std::string> tail(r.log.end() - 9, r.log.end());
     EXPECT_EQ(tail[0], std::string(64, '-'));
     EXPECT_EQ(tail[1].rfind("Session closed at: ", 0), 0u) << tail[1];
     EXPECT_EQ(tail[2], std::string(64, '-'));
     EXPECT_EQ(tail[3], "Shutdown procedure initiated .... ");
     EXPECT_EQ(tail[4], "Prestep timer killed. ");
     EXPECT_EQ(tail[5], "Simconnect connection closed. ");
-    EXPECT_EQ(tail[6], "Memory deallocated. ");
-    EXPECT_EQ(tail[7], "Session_dbg file closed normally. ");
+    EXPECT_EQ(tail[6], "skyvane.ini is updated. ");
+    EXPECT_EQ(tail[7], "Memory deallocated. ");
+    EXPECT_EQ(tail[8], "Session_dbg file closed normally. ");
     // The built-in simulator was there from the start.
     EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Connected to SimConnect !"), r.log.end());
     std::filesystem::remove_all(dir);
