@@ -113,6 +113,9 @@ struct AircraftData {
   double steer_max_rad = 0;
   double surface_rate = 3.0;          // fraction of full travel per second (servo/pilot speed)
   std::vector<double> flap_detents_deg;  // index 0 = up
+  // Detents of the take-off, approach and landing flaps: what the flap lever's positions 1, 2 and 3
+  // select (0 is up, 4 the last detent).
+  std::array<int, 3> flap_settings{};
   double flap_rate_degps = 3.0;
   bool retractable_gear = false;
   double gear_transit_s = 10.0;

@@ -277,6 +277,19 @@ void read_controls(Reader& r, AircraftData& a) {
     a.flap_detents_deg.push_back(det.y[i]);
   }
   a.flap_rate_degps = Reader::number(b, "flap_rate_degps");
+  if (a.flap_detents_deg.size() > 1) {
+    static const char* const kSettings[3] = {"flaps_takeoff_index", "flaps_approach_index", "flaps_landing_index"};
+    int previous = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double v = Reader::number(b, kSettings[i]);
+      const int line = b.values.at(kSettings[i]).line;
+      if (v != std::floor(v) || v < 0 || v >= static_cast<double>(a.flap_detents_deg.size()))
+        throw ParseError{line, std::string(kSettings[i]) + " must be one of the flap_detents indices"};
+      if (v < previous)
+        throw ParseError{line, "flaps for take-off, approach and landing must not decrease"};
+      a.flap_settings[i] = previous = static_cast<int>(v);
+    }
+  }
   a.retractable_gear = Reader::number(b, "gear_retractable") != 0.0;
   a.gear_transit_s = Reader::number(b, "gear_transit_s");
 }

@@ -48,10 +48,13 @@ bool Simulator::send_event(std::string_view name, std::int32_t data, std::string
   Impl& m = *impl_;
   AircraftState& st = m.st;
   const std::string n = upper(name);
+  // The flap lever has five positions over 0 .. 16383 (data = position x 4095): up, the aircraft's
+  // take-off, approach and landing flaps, and the last detent.
   auto flaps_from_data = [&](std::int32_t d) {
     const int detents = static_cast<int>(m.ac.flap_detents_deg.size());
     if (detents <= 1) return;
-    set_flaps_index(static_cast<int>(std::lround(lever(d) * (detents - 1))));
+    const long position = std::lround(lever(d) * 4.0);
+    set_flaps_index(position <= 0 ? 0 : position >= 4 ? detents - 1 : m.ac.flap_settings[position - 1]);
   };
   auto rate_change = [&](double factor) { set_simulation_rate(m.rate * factor); };
 

@@ -580,14 +580,21 @@ void Simulator::Impl::update_nav1() {
   o.nav1_distance_m = best_d;
   o.cdi = 127.0 * std::clamp(off / half, -1.0, 1.0);
   if (t.glide_slope_deg <= 0) return;
-  // Glide path origin abeam the glide-slope antenna, 300 m past the threshold along the course.
-  double gla, glo;
-  destination(t.threshold_lat_deg, t.threshold_lon_deg, t.course_true_deg, 300.0, &gla, &glo);
-  const double dist = distance_m(o.lat_deg, o.lon_deg, gla, glo);
-  const double ahead = wrap180(bearing_true_deg(o.lat_deg, o.lon_deg, gla, glo) - t.course_true_deg);
-  if (dist > 10.0 * kNmToM || std::fabs(ahead) > 10.0 || dist < 1.0) return;
+  // Glide path: a plane rising at the glide slope angle from the line across the runway abeam the
+  // glide-slope transmitter, so on the centre line it crosses the threshold at its crossing height.
+  // The distance that sets the angle runs along the course to that line; the transmitter's own
+  // lateral offset from the runway is left out.
+  const double d_thr = distance_m(t.threshold_lat_deg, t.threshold_lon_deg, o.lat_deg, o.lon_deg);
+  const double rel = (bearing_true_deg(t.threshold_lat_deg, t.threshold_lon_deg, o.lat_deg, o.lon_deg) -
+                      (t.course_true_deg + 180.0)) * kDegToRad;
+  const double before_threshold = d_thr * std::cos(rel);  // > 0 on the approach side
+  const double lateral = d_thr * std::sin(rel);
+  const double along = before_threshold + touchdown_zone_distance_m(t);
+  // Coverage: 10 nm out, 10 degrees either side of the course seen from the transmitter's line; none
+  // once abeam or past it (on the runway after touchdown).
+  if (along < 1.0 || along > 10.0 * kNmToM || std::fabs(lateral) > along * std::tan(10.0 * kDegToRad)) return;
   const double height = o.alt_msl_m - t.threshold_elevation_ft * kFtToM;
-  const double angle = std::atan2(height, dist) * kRadToDeg;
+  const double angle = std::atan2(height, along) * kRadToDeg;
   o.nav1_has_glideslope = true;
   o.gsi = 119.0 * std::clamp((angle - t.glide_slope_deg) / 0.7, -1.0, 1.0);
 }

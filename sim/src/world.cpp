@@ -40,6 +40,11 @@ void destination(double lat_deg, double lon_deg, double bearing_deg, double dist
   *lon_out = lon;
 }
 
+double touchdown_zone_distance_m(const IlsTransmitter& ils) {
+  if (!(ils.glide_slope_deg > 0.0)) return 0.0;
+  return ils.threshold_crossing_height_ft * kFtToM / std::tan(ils.glide_slope_deg * kDegToRad);
+}
+
 namespace {
 long long cell_key(int lat_cell, int lon_cell) {
   return static_cast<long long>(lat_cell) * 1000 + ((lon_cell % 360) + 360) % 360;
@@ -61,7 +66,9 @@ void World::add_runway(const Runway& r) {
 void World::add_ils(const IlsTransmitter& ils) {
   if (!finite(ils.frequency_mhz, ils.course_true_deg, ils.glide_slope_deg) ||
       !finite(ils.loc_lat_deg, ils.loc_lon_deg, ils.threshold_elevation_ft) ||
-      !finite(ils.threshold_lat_deg, ils.threshold_lon_deg, ils.range_m) || !std::isfinite(ils.half_sector_deg))
+      !finite(ils.threshold_lat_deg, ils.threshold_lon_deg, ils.range_m) || !std::isfinite(ils.half_sector_deg) ||
+      !std::isfinite(ils.threshold_crossing_height_ft) || ils.threshold_crossing_height_ft < 0.0 ||
+      ils.glide_slope_deg >= 45.0)
     return;
   ils_.push_back(ils);
 }

@@ -171,9 +171,18 @@ class IlsNeedles : public ::testing::Test {
     double la, lo, la2, lo2;
     destination(kLat, kLon, 270.0, before_m, &la, &lo);
     destination(la, lo, 180.0, right_m, &la2, &lo2);  // inbound east: right is south
-    const double dist = before_m + 300.0;
+    const double dist = before_m + touchdown_zone_distance_m(sim.world().ils().front());
     const double height_m = dist * std::tan((3.0 + above_deg) * kDegToRad);
     ASSERT_TRUE(sim.place_in_air_trimmed(la2, lo2, kFieldElevation_ft + height_m * kMToFt, 90.0, 90));
+    sim.set_nav1_frequency(110.30);
+  }
+  // Places the light single at a height above the field, `before_m` before the threshold (negative:
+  // past it, over the runway) and `right_m` right of the centre line.
+  void place_at(double before_m, double right_m, double height_ft) {
+    double la, lo, la2, lo2;
+    destination(kLat, kLon, 270.0, before_m, &la, &lo);
+    destination(la, lo, 180.0, right_m, &la2, &lo2);
+    ASSERT_TRUE(sim.place_in_air_trimmed(la2, lo2, kFieldElevation_ft + height_ft, 90.0, 70));
     sim.set_nav1_frequency(110.30);
   }
   static constexpr double kFieldElevation_ft = 1200.0;
@@ -216,6 +225,74 @@ TEST_F(IlsNeedles, NoSignalOnAnotherFrequencyOrBehindTheLocaliser) {
   EXPECT_FALSE(sim.state().nav1_has_localizer);
   EXPECT_EQ(sim.state().cdi, 0.0);
   EXPECT_EQ(sim.state().gsi, 0.0);
+}
+
+// The glide path crosses the threshold at 50 ft and meets the runway abeam the glide-slope
+// transmitter, 50 ft / tan 3 deg = 291 m past the threshold. One foot at the threshold is about 0.06
+// degrees there, ten needle units; the old origin 300 m past the threshold read -16 at 50 ft.
+TEST_F(IlsNeedles, GlidePathCrossesTheThresholdAt50Feet) {
+  EXPECT_NEAR(touchdown_zone_distance_m(sim.world().ils().front()), 290.8, 0.1);
+  struct Case { double before_m, height_ft, gsi_min, gsi_max; };
+  const double tan3 = std::tan(3.0 * kDegToRad);
+  const Case cases[] = {
+      {0.0, 50.0, -0.5, 0.5},
+      {0.0, 45.0, -60.0, -40.0},  // 5 ft low at the threshold: 0.3 degrees, 51 units
+      {0.0, 55.0, 40.0, 60.0},
+      {1852.0, 50.0 + 1852.0 * tan3 * kMToFt, -0.5, 0.5},
+      {5.0 * 1852.0, 50.0 + 5.0 * 1852.0 * tan3 * kMToFt, -0.5, 0.5},
+      {-200.0, 50.0 - 200.0 * tan3 * kMToFt, -0.5, 0.5},  // over the runway, short of the transmitter
+  };
+  for (const Case& c : cases) {
+    place_at(c.before_m, 0.0, c.height_ft);
+    EXPECT_TRUE(sim.state().nav1_has_glideslope) << c.before_m;
+    EXPECT_GE(sim.state().gsi, c.gsi_min) << c.before_m << " m before, " << c.height_ft << " ft";
+    EXPECT_LE(sim.state().gsi, c.gsi_max) << c.before_m << " m before, " << c.height_ft << " ft";
+  }
+}
+
+TEST_F(IlsNeedles, ThresholdCrossingHeightOfTheTransmitterIsHonoured) {
+  IlsTransmitter ils = sim.world().ils().front();
+  sim.world().clear();
+  sim.world().add_airport({"EDQS", "Test field", kLat, kLon, kFieldElevation_ft});
+  ils.threshold_crossing_height_ft = 60.0;
+  sim.world().add_ils(ils);
+  place_at(0.0, 0.0, 60.0);
+  EXPECT_NEAR(sim.state().gsi, 0.0, 0.5);
+  place_at(0.0, 0.0, 50.0);
+  EXPECT_LT(sim.state().gsi, -5.0);
+}
+
+// Without a signal both needles read exactly 0 (the autopilot takes 0 for "no signal") and the
+// flags are false; with one, the needle that has a signal reads something else.
+TEST_F(IlsNeedles, NeedlesReadExactlyZeroWithoutSignal) {
+  struct Case { const char* what; double before_m, right_m, height_ft; double mhz; bool loc, gs; };
+  const double tan3 = std::tan(3.0 * kDegToRad);
+  const Case cases[] = {
+      {"tuned to nothing", 8000, -50, 8000 * tan3 * kMToFt, 0.0, false, false},
+      {"another frequency", 8000, -50, 8000 * tan3 * kMToFt, 111.10, false, false},
+      {"beyond the localiser's range", 19.5 * 1852, -50, 5000, 110.30, false, false},
+      {"localiser only, beyond the glide slope's 10 nm", 11.0 * 1852, -50, 3800, 110.30, true, false},
+      // 40 degrees off the course as the localiser antenna sees it
+      {"outside the localiser's front course", 1000, -(1000 + kRunway_m + 300) * std::tan(40.0 * kDegToRad), 1500,
+       110.30, false, false},
+      {"glide slope: 15 degrees off the course", 3000, -3000 * std::tan(15.0 * kDegToRad), 600, 110.30, true, false},
+      {"over the runway past the glide-slope transmitter", -400, -20, 20, 110.30, true, false},
+      {"beyond the localiser antenna", -(kRunway_m + 600), 0, 500, 110.30, false, false},
+      {"with both signals (control)", 8000, -50, 8000 * tan3 * kMToFt, 110.30, true, true},
+  };
+  for (const Case& c : cases) {
+    place_at(c.before_m, c.right_m, c.height_ft);
+    sim.set_nav1_frequency(c.mhz);
+    const AircraftState& s = sim.state();
+    EXPECT_EQ(s.nav1_has_localizer, c.loc) << c.what;
+    EXPECT_EQ(s.nav1_has_glideslope, c.gs) << c.what;
+    if (c.loc) EXPECT_NE(s.cdi, 0.0) << c.what;
+    else EXPECT_EQ(s.cdi, 0.0) << c.what;
+    if (c.gs) EXPECT_NE(s.gsi, 0.0) << c.what;
+    else EXPECT_EQ(s.gsi, 0.0) << c.what;
+    EXPECT_EQ(*sim.get_variable("NAV CDI:1", "Number"), s.cdi) << c.what;
+    EXPECT_EQ(*sim.get_variable("NAV GSI:1", "Number"), s.gsi) << c.what;
+  }
 }
 
 TEST_F(IlsNeedles, TunedByBinaryCodedDecimalEvent) {

@@ -136,7 +136,7 @@ TEST(Events, EventsWithAPhysicalMeaningMoveTheAircraft) {
   test::fly_seconds(sim, 15.0);
   const AircraftState& s = sim.state();
   EXPECT_DOUBLE_EQ(s.gear_position, 1.0);
-  EXPECT_EQ(s.flaps_index, 3);  // 8190 of 16383 on seven detents: the middle one
+  EXPECT_EQ(s.flaps_index, 4);  // lever position 2 (8190): the jet's approach flaps, 20 degrees
   EXPECT_GT(s.flaps_position, 0.0);
   EXPECT_DOUBLE_EQ(s.spoilers, 1.0);
   EXPECT_NEAR(s.elevator_trim, 0.5, 1e-4);
@@ -149,6 +149,29 @@ TEST(Events, EventsWithAPhysicalMeaningMoveTheAircraft) {
   ASSERT_TRUE(sim.send_event("ENGINE_AUTO_START", 1));
   test::fly_seconds(sim, 1.0);
   EXPECT_GE(*sim.get_variable("GENERAL ENG RPM:1", "Rpm"), 20.0);
+}
+
+// The flap lever's five positions (data = position x 4095): up, then each aircraft's take-off,
+// approach and landing flaps, then the last detent.
+TEST(Events, FlapLeverPositionsSelectTakeOffApproachAndLandingFlaps) {
+  struct Case { const char* aircraft; std::int32_t data; double flap_deg; };
+  const Case cases[] = {
+      {"c172", 0, 0},     {"c172", 4095, 10}, {"c172", 8190, 20}, {"c172", 12285, 30}, {"c172", 16380, 30},
+      {"c172", 16383, 30}, {"c172", -16383, 0},
+      {"b747", 0, 0},     {"b747", 4095, 10}, {"b747", 8190, 20}, {"b747", 12285, 30}, {"b747", 16380, 30},
+  };
+  for (const Case& c : cases) {
+    Simulator sim;
+    sim.set_traffic_enabled(false);
+    ASSERT_TRUE(sim.load_aircraft(c.aircraft));
+    sim.place_on_ground(kLat, kLon, 0.0, 0.0);
+    ASSERT_TRUE(sim.send_event("FLAPS_SET", c.data));
+    test::fly_seconds(sim, 40.0);  // the jet's flaps run at 1.5 degrees a second
+    const AircraftState& s = sim.state();
+    const double full_deg = 30.0;  // both aircraft's last detent
+    EXPECT_NEAR(s.flaps_position * full_deg, c.flap_deg, 1e-6) << c.aircraft << " data " << c.data;
+    EXPECT_EQ(*sim.get_variable("FLAPS HANDLE INDEX", "Number"), s.flaps_index);
+  }
 }
 
 TEST(Events, EventsWithoutPhysicalMeaningAreKeptAsState) {

@@ -92,6 +92,13 @@ const BadCase kBad[] = {
      "", "at least three contact points", 0},
     {"gear point with a word for a number", "contact nose   3.98", "contact nose   three", "not a number", 1},
     {"value out of range", "count 1", "count 7", "count must be 1 to 4", 1},
+    {"landing flaps beyond the last detent", "flaps_landing_index 3", "flaps_landing_index 4",
+     "must be one of the flap_detents indices", 1},
+    {"flap setting not a whole detent", "flaps_approach_index 2", "flaps_approach_index 1.5",
+     "must be one of the flap_detents indices", 1},
+    {"landing flaps less than approach flaps", "flaps_landing_index 3", "flaps_landing_index 1",
+     "must not decrease", 1},
+    {"missing take-off flaps", "  flaps_takeoff_index 1", "", "lacks 'flaps_takeoff_index'", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loader, BadFile, ::testing::ValuesIn(kBad),

@@ -41,6 +41,10 @@ struct IlsTransmitter {
   double threshold_lon_deg = 0.0;
   double threshold_elevation_ft = 0.0;
   double glide_slope_deg = 3.0;    // 0: localiser only
+  // Height of the glide path over the threshold. The glide-slope transmitter stands abeam the
+  // touchdown zone, where the path meets the runway: touchdown_zone_distance_m() past the threshold
+  // (291 m for 50 ft on 3 degrees).
+  double threshold_crossing_height_ft = 50.0;
   double range_m = 18.0 * 1852.0;  // localiser service range
   // Half of the course sector: full-scale needle. 0: computed so that full scale lies 105 m either
   // side of the centre line at the threshold, capped at 3 deg (a sector at most 6 deg wide).
@@ -88,6 +92,10 @@ class World {
   std::vector<Runway> runways_;
   std::vector<IlsTransmitter> ils_;
 };
+
+// Distance from the threshold to the point of the centre line abeam the glide-slope transmitter,
+// where the glide path meets the runway; 0 for a localiser without glide slope.
+double touchdown_zone_distance_m(const IlsTransmitter& ils);
 
 // Great-circle helpers on the mean sphere.
 double distance_m(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
