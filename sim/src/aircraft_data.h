@@ -126,6 +126,10 @@ struct AircraftData {
 
   std::vector<GearContact> contacts;
   double rolling_friction = 0.02, brake_friction = 0.6, side_friction = 0.7;
+  // Tyres: the slip angle (between the wheel's heading and its motion) at which the side force
+  // reaches side_friction; below it the side force grows in proportion. 0: no rolling tyres (skids),
+  // the side force saturates at a fixed sliding speed instead.
+  double tyre_slip_saturation_rad = 0.0;
 };
 
 // Reads an aircraft file. On any fault returns nothing and *error is "<file>:<line>: <what>".

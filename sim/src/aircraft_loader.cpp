@@ -437,6 +437,10 @@ void read_gear(Reader& r, AircraftData& a) {
   a.rolling_friction = Reader::number(b, "rolling_friction");
   a.brake_friction = Reader::number(b, "brake_friction");
   a.side_friction = Reader::number(b, "side_friction");
+  const double slip_deg = Reader::number_or(b, "tyre_slip_saturation_deg", 0.0);
+  if (slip_deg < 0 || slip_deg > 30)
+    throw ParseError{b.values.at("tyre_slip_saturation_deg").line, "tyre_slip_saturation_deg must lie in 0 .. 30"};
+  a.tyre_slip_saturation_rad = slip_deg * kDegToRad;
   if (b.contacts.size() < 3) throw ParseError{b.line, "gear needs at least three contact points"};
   for (const Entry& e : b.contacts) {
     // contact <name> x_ft y_ft z_ft spring_lbf_per_ft damper_lbf_s_per_ft steer brake retract

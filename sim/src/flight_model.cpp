@@ -130,7 +130,19 @@ void gear_forces(const AircraftData& ac, const RigidState& s, const SystemsState
     const double mu_long = ac.rolling_friction + brake * ac.brake_friction;
     // Friction saturates beyond a small slip speed: sliding friction, and no creep-free stiction.
     const double f_long = -mu_long * n * std::clamp(v_long / 0.2, -1.0, 1.0);
-    const double f_side = -ac.side_friction * n * std::clamp(v_side / 0.3, -1.0, 1.0);
+    // Side force. A rolling tyre builds it in proportion to its slip angle (the angle between the
+    // wheel's heading and its motion, tan = v_side / v_long) up to its saturation angle; it never
+    // saturates below the sliding speed that holds a slow or standing aircraft. Skids slide.
+    double side_sat_mps = 0.3;
+    if (ac.tyre_slip_saturation_rad > 0)
+      side_sat_mps = std::max(side_sat_mps, std::fabs(v_long) * std::tan(ac.tyre_slip_saturation_rad));
+    double f_side = -ac.side_friction * n * std::clamp(v_side / side_sat_mps, -1.0, 1.0);
+    // The tyre's grip is shared between braking and cornering (friction circle).
+    if (ac.tyre_slip_saturation_rad > 0) {
+      const double grip = ac.side_friction * n;
+      const double side_max = std::sqrt(std::max(0.0, grip * grip - f_long * f_long));
+      f_side = std::clamp(f_side, -side_max, side_max);
+    }
     const Vec3 f_ned{f_long * ch - f_side * sh, f_long * sh + f_side * ch, -n};
     const Vec3 fb = rb2n.transposed_times(f_ned);
     f.force_b = f.force_b + fb;

@@ -286,10 +286,16 @@ TEST_F(IlsNeedles, NeedlesReadExactlyZeroWithoutSignal) {
     const AircraftState& s = sim.state();
     EXPECT_EQ(s.nav1_has_localizer, c.loc) << c.what;
     EXPECT_EQ(s.nav1_has_glideslope, c.gs) << c.what;
-    if (c.loc) EXPECT_NE(s.cdi, 0.0) << c.what;
-    else EXPECT_EQ(s.cdi, 0.0) << c.what;
-    if (c.gs) EXPECT_NE(s.gsi, 0.0) << c.what;
-    else EXPECT_EQ(s.gsi, 0.0) << c.what;
+    if (c.loc) {
+      EXPECT_NE(s.cdi, 0.0) << c.what;
+    } else {
+      EXPECT_EQ(s.cdi, 0.0) << c.what;
+    }
+    if (c.gs) {
+      EXPECT_NE(s.gsi, 0.0) << c.what;
+    } else {
+      EXPECT_EQ(s.gsi, 0.0) << c.what;
+    }
     EXPECT_EQ(*sim.get_variable("NAV CDI:1", "Number"), s.cdi) << c.what;
     EXPECT_EQ(*sim.get_variable("NAV GSI:1", "Number"), s.gsi) << c.what;
   }

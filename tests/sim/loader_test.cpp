@@ -98,6 +98,8 @@ const BadCase kBad[] = {
      "must be one of the flap_detents indices", 1},
     {"landing flaps less than approach flaps", "flaps_landing_index 3", "flaps_landing_index 1",
      "must not decrease", 1},
+    {"tyre slip saturation out of range", "tyre_slip_saturation_deg 8 ", "tyre_slip_saturation_deg 45 ",
+     "tyre_slip_saturation_deg must lie in 0 .. 30", 1},
     {"missing take-off flaps", "  flaps_takeoff_index 1", "", "lacks 'flaps_takeoff_index'", 0},
 };
 
