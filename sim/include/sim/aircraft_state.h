@@ -27,9 +27,13 @@
 //   - aileron  +1 = stick fully right: rolls RIGHT (right wing down).
 //   - rudder   +1 = right pedal: yaws the nose RIGHT; on the ground it steers the nose wheel right.
 //   - elevator trim +1 = full nose-up trim.
-//   - throttle 0 .. 1 (idle .. full); -0.25 .. 0 is reverse thrust on a jet (on the ground only).
+//   - throttle 0 .. 1 (idle .. full); -0.25 .. 0 is reverse thrust on a jet (on the ground only, the
+//     reversers move with the engines near idle; -0.25 is full reverse); a propeller takes it as idle.
 //   - collective 0 .. 1 spans the helicopter's blade pitch range (-2 deg .. 12 deg).
-//   - brakes 0 .. 1 per side.
+//   - brakes 0 .. 1 per side; the brake axis events carry -16383 (released) .. +16383 (full).
+//   - flap lever event FLAPS_SET: data = position x 4095, positions 0 up, 1 take-off, 2 approach,
+//     3 landing flaps (detents named in each aircraft file), 4 the last detent. flaps_index reports
+//     the aircraft's own detent.
 //
 //  NAV 1 needles (full scale = the end of the needle's travel, ICAO figures of aircraft-data.md)
 //   - cdi (course needle), -127 .. +127 = -2.5 .. +2.5 dots; +127 is full scale at the localiser's
@@ -37,7 +41,12 @@
 //     cdi > 0: the localiser centre line lies to the RIGHT of the aircraft (fly right).
 //   - gsi (glide-slope needle), -119 .. +119 = -0.7 .. +0.7 deg from the 3 deg path.
 //     gsi > 0: the aircraft is ABOVE the glide path (the autopilot descends more: -10 x gsi).
-//   - Without a signal both needles read 0 and the has_*_signal flags are false.
+//     The path crosses the threshold at 50 ft (centre of gravity) and meets the runway abeam the
+//     glide-slope transmitter, 291 m past the threshold (world.h, IlsTransmitter).
+//   - Without a signal a needle reads exactly 0 and its nav1_has_* flag is false (the autopilot
+//     takes 0 for "no signal"): off frequency, beyond the localiser's range or outside its +-35 deg
+//     front course; the glide slope also beyond 10 nm, more than 10 deg off the course, or abeam and
+//     past its transmitter (on the runway after touchdown).
 //
 //  Wind: direction_true_deg is where the wind blows FROM, 0..360 true.
 #pragma once
