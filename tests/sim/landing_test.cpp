@@ -187,10 +187,16 @@ struct RollResult {
   double roll_to_60kt_m = -1;
   double min_thrust_n = 0;   // engine 1, after touchdown
   double max_side_m = 0;
+  // NAV 1 on the runway's ILS: before the glide-slope transmitter both needles alive; past it the
+  // glide-slope needle exactly 0 while the localiser still guides.
+  bool glide_slope_alive_before_transmitter = true;
+  bool glide_slope_zero_past_transmitter = true;
+  bool localiser_alive_on_the_roll = true;
+  int samples_before_transmitter = 0;
 };
 
-// Placed just above the runway at touchdown speed with landing flaps (wheels 0.5 m up), throttle
-// closed, pitch held at 2 degrees until the wheels touch; then the stopping means of `how`, through
+// Placed 100 m past the threshold, just above the runway at touchdown speed with landing flaps
+// (wheels 0.5 m up), throttle closed, pitch held at 2 degrees until the wheels touch; then the stopping means of `how`, through
 // the events and variables the autopilot uses: the brake axes at 10000 of 16383 and the throttle
 // levers at -20 %. Spoilers out on the jet at touchdown.
 RollResult landing_roll(const char* aircraft, Decel how, std::int32_t brake_axis = 10000) {
@@ -201,13 +207,15 @@ RollResult landing_roll(const char* aircraft, Decel how, std::int32_t brake_axis
   const bool jet = std::string(aircraft) == "b747";
   const double wheels_below_cg_m = (jet ? 16.0 : 3.6) * kFtToM;
   double lat, lon;
-  point_at(300, 0, &lat, &lon);
+  point_at(100, 0, &lat, &lon);
   TrimOptions opt;
   opt.flaps_index = jet ? 6 : 3;
   opt.gear_down = true;
   EXPECT_TRUE(sim.place_in_air_trimmed(lat, lon, kFieldElevation_ft + (wheels_below_cg_m + 0.5) * kMToFt,
                                        kCourse_deg, jet ? 140 : 55, nullptr, opt));
   sim.set_throttle_all(0.0);
+  sim.set_nav1_frequency(kIlsMhz);
+  const double transmitter_along_m = touchdown_zone_distance_m(sim.world().ils().front());
   RollResult r;
   double touchdown_along = 0;
   bool down = false;
@@ -230,6 +238,13 @@ RollResult landing_roll(const char* aircraft, Decel how, std::int32_t brake_axis
       }
       if (jet) sim.set_spoilers(1.0);
     }
+    if (p.along_m < transmitter_along_m - 1.0) {
+      ++r.samples_before_transmitter;
+      r.glide_slope_alive_before_transmitter &= s.nav1_has_glideslope && s.gsi != 0.0;
+    } else if (p.along_m > transmitter_along_m + 1.0) {
+      r.glide_slope_zero_past_transmitter &= !s.nav1_has_glideslope && s.gsi == 0.0;
+    }
+    r.localiser_alive_on_the_roll &= s.nav1_has_localizer && s.cdi != 0.0;
     if (down) {
       sim.set_elevator(0.0);
       r.min_thrust_n = std::min(r.min_thrust_n, s.engine_thrust_n[0]);
@@ -266,6 +281,11 @@ TEST(LandingRoll, LightSingleStopsWithinTheHandbookGroundRollOnTheBrakes) {
   EXPECT_TRUE(free.roll_m < 0 || free.roll_m > 4.0 * braked.roll_m);
   EXPECT_EQ(released.roll_m, free.roll_m);
   EXPECT_LT(braked.max_side_m, 1.0);
+  // It touched down short of the glide-slope transmitter and rolled past it.
+  EXPECT_GT(braked.samples_before_transmitter, 100);
+  EXPECT_TRUE(braked.glide_slope_alive_before_transmitter);
+  EXPECT_TRUE(braked.glide_slope_zero_past_transmitter);
+  EXPECT_TRUE(braked.localiser_alive_on_the_roll);
   RecordProperty("c172_braked_roll_ft", std::to_string(braked.roll_m * kMToFt));
   RecordProperty("c172_full_brakes_roll_ft", std::to_string(full.roll_m * kMToFt));
 }
@@ -294,7 +314,7 @@ TEST(LandingRoll, JetReverseThrustShortensTheRoll) {
   ASSERT_GT(brakes.roll_m, 0.0);
   ASSERT_GT(both.roll_m, 0.0);
   EXPECT_LT(both.roll_m, 0.9 * brakes.roll_m);
-  EXPECT_LT(300.0 + both.roll_m + 150.0, kRunwayLength_m);
+  EXPECT_LT(100.0 + both.roll_m + 250.0, kRunwayLength_m);
   RecordProperty("b747_roll_to_60kt_idle_vs_reverse_m",
                  std::to_string(idle.roll_to_60kt_m) + " " + std::to_string(reverse.roll_to_60kt_m));
   RecordProperty("b747_roll_brakes_vs_brakes_and_reverse_m",
