@@ -1,22 +1,100 @@
 #include "navdata/targets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "commands/mode_commands.h"
 #include "flightcontrol/cycle.h"
+#include "flightcontrol/manoeuvres.h"
+#include "navdata/navaids.h"
 #include "simlink/connection.h"
 #include "ui/flight_record.h"
 #include "ui/panel_state.h"
+#include "ui/session_log.h"
 
 #include "flightcontrol/autopilot.h"
 #include "simlink/traffic.h"
 
 int tv_index_begin = 1;
+char oldtargetstr[256];
+char oldtargetstr3[256];
+char oldtargetstr4[256];
+char oldtargetstr5[256];
+double range_multiplier = 1.0;
+bool ils_throttle_zero_set = false, ils_app_speed_set = false, ils_flare_set = false,
+     ils_finals_set = false, ils_breaks_set = false;
 
 namespace {
+// Reception ranges (km) per kind.
+constexpr double WP_RANGE_KM = 600.0;
+constexpr double FIX_RANGE_KM = 300.0;
+constexpr double VOR_RANGE_KM = 600.0;
+constexpr double NDB_RANGE_KM = 600.0;
+constexpr double RW_RANGE_KM = 100.0;
+constexpr double ICAO_RANGE_KM = 500.0;
 constexpr double TRAFFIC_RANGE_KM = 300.0;
+constexpr double RUNWAY_GLIDESLOPE_DEG = 3.0;
+
+template <std::size_t N>
+void copy_text(char (&dest)[N], const char* text)
+{
+    std::size_t i = 0;
+    for (; i + 1 < N && text[i]; ++i) dest[i] = text[i];
+    dest[i] = '\0';
+}
+
+// Fills an index entry; every field not given is 0 except the map's, which keep what the last map
+// frame drew until the next one (a click may be handled right after a rebuild).
+void fill_entry(TARGET_INDEX& e, int type, const char* ident, const char* name, double freq,
+                double lat_deg, double lon_deg, double alt_ft, double range_km)
+{
+    const std::int32_t sx = e.screenx, sy = e.screeny;
+    const bool plotted = e.plotted;
+    e = TARGET_INDEX{};
+    e.screenx = sx;
+    e.screeny = sy;
+    e.plotted = plotted;
+    copy_text(e.ident, ident);
+    copy_text(e.name, name);
+    e.type = type;
+    e.freq = freq;
+    e.lat = lat_deg * RAD;
+    e.lon = lon_deg * RAD;
+    e.alt = alt_ft;
+    e.range = range_km;
+}
+
+// The box of navigation entries around the aircraft (deg), open on every side; longitudes compare
+// wrapped so that a box straddling 180 deg holds both sides, and a box reaching a pole holds all.
+struct Box {
+    double lat, lon;
+    bool all_lon;
+    bool holds(double lat_deg, double lon_deg) const
+    {
+        if (!(lat_deg > lat - TARGET_BOX_DEG && lat_deg < lat + TARGET_BOX_DEG)) return false;
+        return all_lon || std::fabs(wrap_lon_diff_deg(lon_deg, lon)) < TARGET_BOX_DEG;
+    }
+};
+
+Box aircraft_box()
+{
+    const double lat = app->latitude * DEG;
+    return Box{lat, app->longitude * DEG, target_box_reaches_pole(lat)};
+}
+
+int add_navaids(int cnt, const NAVAID_INDEX* list, int count, int type, double range_km)
+{
+    if (!list) return cnt;
+    const Box box = aircraft_box();
+    for (int i = 0; i < count && cnt < MAX_NAV_TARGETS_END; ++i) {
+        const NAVAID_INDEX& n = list[i];
+        if (!box.holds(n.lat, n.lon)) continue;
+        fill_entry(app->targets[cnt++], type, n.ident, n.name, n.freq, n.lat, n.lon, n.alt, range_km);
+    }
+    return cnt;
+}
 
 int add_traffic(int cnt, const OtherPlaneStruct* list, int count, int type)
 {
@@ -37,22 +115,241 @@ int add_traffic(int cnt, const OtherPlaneStruct* list, int count, int type)
     }
     return cnt;
 }
+
+void log_count(const char* format, int cnt)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, format, cnt);
+    add_dbgfile(line);
+}
+
+// A selection slot as it stood before a build: its number, its saved identifier and what the
+// entry it named was.
+struct SlotBefore {
+    std::int32_t* slot;
+    char* saved_ident;
+    std::int32_t value;
+    bool found;
+};
+
+bool is_traffic(int type) { return type == 1 || type == 2; }
+
+// The selected target is gone: steer on the present heading, as on a lost traffic lock.
+void hold_heading_for_lost_target()
+{
+    Autopilot& a = *app;
+    if (a.apaon && a.apamode == 2) {
+        a.targetheading = a.heading;
+        a.apamode = 1;
+        set_button(BTN_NAV, false);
+        set_button(BTN_HDG, true);
+    }
+}
 }  // namespace
+
+double wrap_lon_diff_deg(double a_deg, double b_deg)
+{
+    double d = std::fmod(a_deg - b_deg, 360.0);
+    if (d < -180.0) d += 360.0;
+    if (d >= 180.0) d -= 360.0;
+    return d;
+}
+
+bool target_box_reaches_pole(double lat_deg)
+{
+    return lat_deg + TARGET_BOX_DEG >= 90.0 || lat_deg - TARGET_BOX_DEG <= -90.0;
+}
+
+int addtargetsWP(int cnt)
+{
+    if (!wp) return cnt;
+    const Box box = aircraft_box();
+    for (int i = 0; i < waypointindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+        const WAYPOINT_INDEX& w = wp[i];
+        if (!box.holds(w.lat, w.lon)) continue;
+        fill_entry(app->targets[cnt++], 12, w.ident, w.ident, 0.0, w.lat, w.lon, 0.0, WP_RANGE_KM);
+    }
+    return cnt;
+}
+
+int addtargetsFIX(int cnt)
+{
+    if (!fix) return cnt;
+    const Box box = aircraft_box();
+    for (int i = 0; i < fixindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+        const NAVAID_INDEX& f = fix[i];
+        if (!box.holds(f.lat, f.lon)) continue;
+        fill_entry(app->targets[cnt++], 4, f.ident, f.ident, 0.0, f.lat, f.lon, f.alt, FIX_RANGE_KM);
+    }
+    return cnt;
+}
+
+int addtargetsVOR(int cnt) { return add_navaids(cnt, vor, vorindexmax, 5, VOR_RANGE_KM); }
+int addtargetsNDB(int cnt) { return add_navaids(cnt, ndb, ndbindexmax, 9, NDB_RANGE_KM); }
+
+int addtargetsRW(int cnt)
+{
+    if (!rw) return cnt;
+    const Box box = aircraft_box();
+    for (int i = 0; i < rwindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+        const NAVAID_INDEX& r = rw[i];
+        if (!box.holds(r.lat, r.lon)) continue;
+        TARGET_INDEX& e = app->targets[cnt++];
+        fill_entry(e, r.freq > 0.0 ? 14 : 15, r.ident, r.name, r.freq, r.lat, r.lon, 0.0, RW_RANGE_KM);
+        e.rwyheading = r.heading;
+        e.glideslope = RUNWAY_GLIDESLOPE_DEG;
+    }
+    return cnt;
+}
+
+int addtargetsICAO(int cnt)
+{
+    if (!icao) return cnt;
+    const Box box = aircraft_box();
+    for (int i = 0; i < airportindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+        const AIRPORT_INDEX& p = icao[i];
+        if (!box.holds(p.lat, p.lon)) continue;
+        fill_entry(app->targets[cnt++], 13, p.ident, p.name, 0.0, p.lat, p.lon, p.elev, ICAO_RANGE_KM);
+    }
+    return cnt;
+}
 
 int addtargetsAC(int cnt) { return add_traffic(cnt, ac, plane_index, 1); }
 int addtargetsHELI(int cnt) { return add_traffic(cnt, hel, heli_index, 2); }
 
-// No navigation arrays are loaded yet, so a build holds only the traffic: it records where it
-// was made (the control cycle rebuilds after 0.5 degrees of movement from there).
-void inittargets()
+bool inittargets()
+{
+    if (!app) return true;
+    Autopilot& a = *app;
+
+    // What the selection slots named before the entries move.
+    auto valid = [&](std::int32_t i) { return i > 0 && i < MAX_TARGETS; };
+    const std::int32_t selected_before = a.selectedtarget;
+    const bool selected_was_traffic = valid(selected_before) && is_traffic(a.targets[selected_before].type);
+    const std::uint32_t selected_objectid = valid(selected_before) ? a.targets[selected_before].objectid : 0;
+    SlotBefore queued[3] = {{&a.nexttarget, oldtargetstr3, a.nexttarget, false},
+                            {&a.nexttarget2, oldtargetstr4, a.nexttarget2, false},
+                            {&a.nexttarget3, oldtargetstr5, a.nexttarget3, false}};
+    const bool mustrestore = a.selectedtarget > 0 || a.currenttarget > 0 || a.nexttarget > 0 ||
+                             a.nexttarget2 > 0 || a.nexttarget3 > 0;
+
+    char line[96];
+    std::snprintf(line, sizeof line, "Reading local NAV targets into NAV index. Mustrestore: %i", mustrestore ? 1 : 0);
+    add_dbgfile(line);
+
+    int cnt = 1;  // entry 0, the scratch target, is never filled by a build
+    cnt = addtargetsWP(cnt);
+    log_count("Waypoints added. Cnt: %i ", cnt);
+    cnt = addtargetsFIX(cnt);
+    log_count("Fixes added. Cnt: %i ", cnt);
+    cnt = addtargetsVOR(cnt);
+    log_count("VOR's added. Cnt: %i ", cnt);
+    cnt = addtargetsNDB(cnt);
+    log_count("NDB's added. Cnt: %i ", cnt);
+    cnt = addtargetsRW(cnt);
+    log_count("Runways added. Cnt: %i ", cnt);
+    cnt = addtargetsICAO(cnt);
+    log_count("ICAO's added. Cnt: %i ", cnt);
+    tv_index_begin = cnt;
+    cnt = addtargetsAC(cnt);
+    log_count("AC's added. Cnt: %i ", cnt);
+    cnt = addtargetsHELI(cnt);
+    log_count("Heli's added. Cnt (targetindexmax): %i ", cnt);
+    a.targetcount = cnt;
+    a.targetsbuilt = 1;
+
+    if (mustrestore) {
+        // Exact, case-sensitive; of several entries with one identifier the last wins.
+        bool selected_found = false;
+        for (int i = 0; i < a.targetcount; ++i) {
+            const char* ident = a.targets[i].ident;
+            if (std::strcmp(ident, oldtargetstr) == 0) {
+                a.selectedtarget = a.currenttarget = i;
+                selected_found = true;
+            }
+            for (SlotBefore& q : queued)
+                if (q.value != 0 && std::strcmp(ident, q.saved_ident) == 0) {
+                    *q.slot = i;
+                    q.found = true;
+                }
+        }
+        // A slot whose entry is gone would otherwise name whatever entry now has its number.
+        for (SlotBefore& q : queued)
+            if (q.value != 0 && !q.found) {
+                *q.slot = 0;
+                q.saved_ident[0] = '\0';
+            }
+        if (!selected_found) {
+            if (a.currenttarget > 0) a.currenttarget = 0;
+            if (selected_before > 0) {
+                a.selectedtarget = a.currenttarget = 0;
+                if (selected_was_traffic) {
+                    // The traffic refresh finds it again by object id when it is reported again.
+                    LastSelectedObjectID = selected_objectid;
+                    tgtlocklost = true;
+                }
+                hold_heading_for_lost_target();
+            }
+        }
+    }
+
+    a.indexlatitude = a.latitude;
+    a.indexlongitude = a.longitude;
+    a.indexaltitudeft = a.altitudeft;
+    return true;
+}
+
+bool index_needs_rebuild()
+{
+    if (!app) return false;
+    const Autopilot& a = *app;
+    if (!a.targetsbuilt) return true;
+    if (std::fabs(a.latitude - a.indexlatitude) * DEG > TARGET_REBUILD_DEG) return true;
+    if (target_box_reaches_pole(a.indexlatitude * DEG)) return false;
+    return std::fabs(wrap_lon_diff_deg(a.longitude * DEG, a.indexlongitude * DEG)) > TARGET_REBUILD_DEG;
+}
+
+bool targetinrange(int index)
+{
+    if (!app || index < 0 || index >= MAX_TARGETS) return false;
+    const Autopilot& a = *app;
+    if (index >= a.targetcount && index != 0) return false;
+    const TARGET_INDEX& e = a.targets[index];
+    if (e.type == 0) return false;
+    if (is_traffic(e.type)) return true;
+    const VECTOR3 own{a.longitude, a.latitude, a.altitudeft};
+    const VECTOR3 pos{e.lon, e.lat, 0.0};
+    return CalcSphericalDistance(own, pos) * RADIUS_EARTH < e.range * range_multiplier * 1000.0;
+}
+
+void AddTempFix(int fixindex, double lat_deg, double lon_deg, double alt)
+{
+    if (!fix || fixindexmax < 0 || fixindexmax >= MAX_FIXES) return;
+    NAVAID_INDEX& f = fix[fixindexmax];
+    f = NAVAID_INDEX{};  // a slot freed by empty_temporary_fixes is reused
+    std::snprintf(f.ident, sizeof f.ident, "_%d", fixindex);
+    f.lat = lat_deg;
+    f.lon = lon_deg;
+    f.alt = alt;
+    f.temporary = true;
+    ++fixindexmax;
+}
+
+void empty_temporary_fixes()
+{
+    if (!fix) return;
+    while (fixindexmax > 0 && fix[fixindexmax - 1].temporary) --fixindexmax;
+}
+
+void init_ils()
 {
     if (!app) return;
-    tv_index_begin = 1;  // entry 0, the scratch target, is never filled by a build
-    app->targetcount = addtargetsHELI(addtargetsAC(tv_index_begin));
-    app->indexlatitude = app->latitude;
-    app->indexlongitude = app->longitude;
-    app->indexaltitudeft = app->altitudeft;
-    app->targetsbuilt = 1;
+    app->targetheading = app->heading;
+    update_hdg_display();
+    app->targetaltitude = app->ilselevation * FEET;
+    update_alt_display();
+    ils_throttle_zero_set = ils_app_speed_set = ils_flare_set = ils_finals_set = ils_breaks_set = false;
+    say1000 = say500 = say100 = say50 = false;
 }
 
 TARGET_DIST td;
