@@ -1,11 +1,267 @@
 // The attitude and heading channel: what the heading, bank and pitch laws are asked to do.
 //
 // Modes: 0 hold targetbank (and targetpitch unless the vertical channel flies the pitch);
-// 1 turn to and hold targetheading; 3 direct surfaces (fractions of full travel); 2, 4 and 5
-// fly towards targets. Any other value behaves as 0.
+// 1 turn to and hold targetheading; 2 fly towards the selected target (an ILS runway: intercept,
+// land, roll out and stop); 3 direct surfaces (fractions of full travel); 4 and 5 (helicopters)
+// yaw to a heading or to the target with the bank from a step table and the speed by pitch.
+// Any other value behaves as 0.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "commands/interpreter.h"
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/laws.h"
+#include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/steps.h"
+#include "flightcontrol/tracking.h"
+#include "navdata/targets.h"
+#include "settings/settings_globals.h"
 #include "simlink/outputs.h"
+#include "ui/console.h"
+#include "ui/panel_state.h"
+
+namespace {
+
+constexpr int TYPE_AIRCRAFT = 1, TYPE_HELICOPTER = 2, TYPE_ILS = 14;
+constexpr double CDI_FULL_SCALE = 2.5;         // dots
+constexpr double DEG_PER_DOT = 3.0;            // localiser correction
+constexpr double TAXI_SPEED_MPS = 7.71666;     // 15 kt
+
+void submit(const char* text)
+{
+    std::snprintf(app->command, sizeof app->command, "%s", text);
+    EnterCommand(app->command);
+}
+
+void announce(const char* text) { add_keyb_buffer(text, 1); }
+
+const TARGET_INDEX* selected()
+{
+    const int s = app->selectedtarget;
+    return s >= 0 && s < app->targetcount && s < MAX_TARGETS ? &app->targets[s] : nullptr;
+}
+
+double localiser_course(const TARGET_INDEX& t)
+{
+    return use_trueheadings ? t.rwyheading : addheadings(t.rwyheading, -app->magvar);
+}
+
+// The drift angle of the wind triangle (deg, + to the right), so that the localiser is tracked
+// rather than merely pointed at in a crosswind.
+double drift_correction()
+{
+    const Autopilot& a = *app;
+    if (a.truespeed <= 1.0 || a.onground) return 0.0;
+    const double wind_from = use_trueheadings ? addheadings(a.winddirection, a.magvar) : a.winddirection;
+    const double rel = headingdiff(wind_from, loccourse) * RAD;  // wind relative to the course
+    const double cross = a.windspeed * KNOTS * std::sin(rel);
+    const double ratio = std::fmax(-0.5, std::fmin(0.5, cross / a.truespeed));
+    return std::asin(ratio) * DEG;
+}
+
+void ils_landing(Autopilot& a, const TARGET_INDEX& t)
+{
+    loccourse = localiser_course(t);
+    magloccourse = addheadings(t.rwyheading, -a.magvar);
+    const bool alive = a.cdi > -CDI_FULL_SCALE && a.cdi < CDI_FULL_SCALE;
+    if (!a.onground && a.altitude > a.targetaltitude + 25.0) {
+        if (alive) {
+            const double base = a.targetdistance > 1500.0 ? a.targetbearing
+                                                          : addheadings(loccourse, drift_correction());
+            a.turnheading(addheadings(base, DEG_PER_DOT * a.cdi), 1.0);
+        } else {
+            a.turnheading(a.targetheading, 1.0);
+        }
+    } else {
+        a.turnheading(loccourse, 1.0);
+    }
+    a.targetdistance = CalcDistanceToTarget(a.selectedtarget);
+
+    if (a.targetdistance < 30000.0 && !ils_app_speed_set) {
+        ils_app_speed_set = true;
+        submit("gear down");
+        submit("flaps 3.");
+        announce("Gear down.\r\nFlaps 3.");
+        a.targetspeed = approach_entry_speed * KNOTS;
+        update_spd_display();
+    }
+    if (a.targetdistance < 3000.0 && ils_app_speed_set && !ils_finals_set) {
+        ils_finals_set = true;
+        submit("landinglights on");
+        submit("play sound signs");
+    }
+    if (a.altitude < a.targetaltitude + speedzeroheight && !ils_throttle_zero_set) {
+        ils_throttle_zero_set = true;
+        a.targetspeed = completestop ? 0.0 : TAXI_SPEED_MPS;
+        update_spd_display();
+    }
+    if (a.altitude < a.targetaltitude + flareheight && !ils_flare_set) {
+        ils_flare_set = true;
+        announce("Flare.");
+    }
+    const double height_ft = (a.altitude - a.targetaltitude) * METERS_TO_FEET;
+    struct Callout {
+        double below_ft;
+        bool* said;
+        const char* text;
+    } callouts[] = {{1000, &say1000, "1000 feet, sir"}, {500, &say500, "500"}, {100, &say100, "100"}, {50, &say50, "50"}};
+    for (const Callout& c : callouts) {
+        if (height_ft < c.below_ft && !*c.said) {
+            *c.said = true;
+            announce(c.text);
+            break;  // at most one per cycle
+        }
+    }
+
+    if (!a.onground) return;
+    if (!ils_breaks_set) {
+        ils_breaks_set = true;
+        announce("Brakes and reverse thrust operated.");
+    }
+    const bool rolling = a.groundspeed > (completestop ? 3.0 : TAXI_SPEED_MPS);
+    if (rolling) {
+        retrothrust = a.ias > 30.0 && autorthrust;
+        if (autobrakes) a.brakeshold = 1;
+        return;
+    }
+    retrothrust = false;
+    if (completestop) {
+        if (braketimer == 0.0) {
+            braketimer = simtime + 5.0;
+            submit("stop aps");
+            a.turnenginesoff();
+            return;
+        }
+        if (simtime < braketimer) return;
+        if (trackingmode == 6) tracking_off();
+        braketimer = 0.0;
+        a.brakeshold = 0;
+        a.release_brakes();
+        if (!a.fpactive) {
+            submit("flaps 0.");
+            submit("stop all");
+            announce("ILS autolanding complete.");
+            submit("play sound signs");
+        } else {
+            submit("flaps 0.");
+            submit("head ch");
+            a.fpwaiting = 0;
+            a.fpwaitkind = 0;
+        }
+        return;
+    }
+    if (trackingmode == 6) tracking_off();
+    braketimer = 0.0;
+    a.brakeshold = 0;
+    a.release_brakes();
+    if (!a.fpactive) {
+        submit("flaps 0.");
+        submit("head ch");
+        submit("stop aps");
+        a.turnenginesoff();
+        submit("run speed 15.");
+        submit("maintain speed");
+    } else {
+        submit("flaps 0.");
+        submit("head ch");
+        a.fpwaiting = 0;
+    }
+    announce("ILS autolanding complete.");
+    submit("play sound signs");
+    if (a.fpactive) a.fpwaitkind = 0;
+}
+
+void ils_helicopter(Autopilot& a, const TARGET_INDEX& t)
+{
+    loccourse = localiser_course(t);
+    const bool alive = a.cdi > -CDI_FULL_SCALE && a.cdi < CDI_FULL_SCALE;
+    if (!a.onground && a.altitude > a.targetaltitude + 25.0) {
+        if (alive)
+            a.turnheading(a.targetdistance > 15000.0 ? a.targetbearing
+                                                     : addheadings(loccourse, DEG_PER_DOT * a.cdi),
+                          1.0);
+        else
+            a.turnheading(a.targetheading, 1.0);
+    } else {
+        a.turnheading(loccourse, 1.0);
+    }
+    if (a.altitude < a.targetaltitude + 200.0) {
+        a.apvmode = 3;
+        a.targetclimb = -2.0;
+    }
+    if (a.altitude < a.targetaltitude + 15.0) a.targetclimb = -0.5;
+    update_vs_display();
+    if (a.onground || a.altitude < a.targetaltitude + 3.0) {
+        if (a.groundspeed > 1.0) {
+            if (autobrakes) a.brakeshold = 1;
+            return;
+        }
+        tracking_off();
+        a.brakeshold = 0;
+        a.release_brakes();
+        if (!a.fpactive) {
+            submit("stop all");
+            switch_apdisplays_off();
+        } else {
+            a.fpwaiting = 0;
+        }
+    }
+}
+
+void fly_to_target(Autopilot& a)
+{
+    const TARGET_INDEX* t = selected();
+    if (!t || t->type == 0) {
+        // No target: hold the present heading rather than steer for 0 N 0 E.
+        a.turnheading(a.heading, 1.0);
+        return;
+    }
+    if (t->type == TYPE_ILS) {
+        if (a.helicopter)
+            ils_helicopter(a, *t);
+        else
+            ils_landing(a, *t);
+        return;
+    }
+    if (a.onground || a.helicopter || trackingmode != 0) {
+        a.turnheading(a.targetbearing, 1.0);
+        return;
+    }
+    if (t->type == TYPE_AIRCRAFT || t->type == TYPE_HELICOPTER) {
+        a.turnheading(a.targetbearing, 1.0);
+        a.targetaltitude = t->alt * FEET;  // follow the traffic at its altitude
+        update_alt_display();
+        return;
+    }
+    a.turnheading(a.targetdistance > wp_prec_low ? a.targetbearing : a.heading, 1.0);
+}
+
+// Helicopter vector modes: bank from a step table by the heading error (flown by the bank law,
+// within maxbank and level below 10 m/s forward, else the roll axis would drift), yaw with the
+// tail rotor, speed by pitch.
+void vector_mode(Autopilot& a, double wanted)
+{
+    if (!a.helicopter) return;
+    const double d = headingdiff(wanted, a.heading - a.driftangle);
+    const double m = std::fabs(d);
+    double band = -1.0;  // on a band boundary the previous set-point stays
+    if (m > 30 && m < 180) band = 65;
+    else if (m > 3 && m < 30) band = 30;
+    else if (m > 0.5 && m < 3) band = 5;
+    else if (m > 0.1 && m < 0.5) band = 0.2;
+    else if (m < 0.1) band = 0;
+    if (band >= 0.0) a.targetbank = (d < 0 ? -band : band) * a.bankfactor;
+    a.targetbank = a.velbodyz < 10.0 ? 0.0 : clamp_output(a.targetbank, -maxbank, maxbank);
+    if (!a.onground) a.adjustbank();
+    a.adjustyaw(wanted);
+    if (a.speedbypitch || std::strcmp(a.ownmodel, "ShuttlePB") == 0)
+        a.setacceleration_ax(2);
+    else
+        a.targetpitch = 0.0;
+}
+
+}  // namespace
 
 void process_compoundfunctions()
 {
@@ -18,11 +274,9 @@ void process_compoundfunctions()
             send_output(simlink::DEF_ELEVATOR, a.elevatorset * 100.0);
             break;
         case 1: a.turnheading(a.targetheading, 1.0); break;
-        case 2:
-        case 4:
-        case 5:
-            // Flying towards targets and the helicopter vector modes join with navigation.
-            break;
+        case 2: fly_to_target(a); break;
+        case 4: vector_mode(a, a.targetheading); break;
+        case 5: vector_mode(a, a.targetbearing); break;
         default:
             a.dobank(a.targetbank, 1.0);
             if (!a.apvon) a.dopitch(a.targetpitch, 1.0);

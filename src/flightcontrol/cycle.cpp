@@ -143,9 +143,7 @@ void process_basicstuff()
 
     if (app->targetsbuilt) updatevesselindex();
     sample_track();
-    if (std::fabs(app->latitude - app->indexlatitude) * DEG > 0.5 ||
-        std::fabs(app->longitude - app->indexlongitude) * DEG > 0.5)
-        inittargets();
+    if (index_needs_rebuild()) inittargets();  // half a degree from where it was built
 
     app->datavalid = 1;
     app->speedbythrottle = !app->helicopter;

@@ -12,6 +12,10 @@ int trackingstep = 0;
 double beforetouchandgospeed = 0.0;
 bool reachedaltitudeflag = false;
 bool say1000 = false, say500 = false, say100 = false, say50 = false;
+double loccourse = 0.0;
+double magloccourse = 0.0;
+double braketimer = 0.0;
+double wp_prec_low = 1000.0;
 
 void tracking_off()
 {
