@@ -3,6 +3,7 @@
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/steps.h"
 #include "navdata/targets.h"
+#include "simlink/connection.h"
 
 int trackingmode = 0;
 int trackingtarget = 0;
@@ -29,7 +30,9 @@ void tracking_off()
         a.bestrunwayfound = 0;
     }
     beforetouchandgospeed = 0.0;
-    inittargets();  // a build drops the temporary fixes of the manoeuvre
+    empty_temporary_fixes();
+    inittargets();
+    tgtlocklost = false;  // a lost traffic lock would otherwise clear the next selection
     use_trueheadings = ouse_trueheadings;
     reachedaltitudeflag = false;
     trackingstep = 0;
