@@ -7,7 +7,7 @@
 extern bool show_profile;  // the altitude profile mode (height above ground) is on
 
 // Vertical channel: set climb|desc ..., set alt|altitude, set wpalt|waypointaltitude,
-// ignore|follow gs|glideslope.
+// set ils|approach (two words), ignore|follow gs|glideslope.
 bool handle_set_climb(const CommandLine& line, bool& result);
 bool handle_set_altitude(const CommandLine& line, bool& result);
 bool handle_set_waypoint_altitude(const CommandLine& line, bool& result);

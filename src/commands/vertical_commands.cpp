@@ -3,6 +3,7 @@
 #include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
+#include "navdata/targets.h"
 #include "ui/panel_state.h"
 
 bool handle_set_climb(const CommandLine& l, bool&)
@@ -99,6 +100,20 @@ bool handle_set_waypoint_altitude(const CommandLine& l, bool&)
 
 bool handle_glideslope(const CommandLine& l, bool&)
 {
+    // set ils | set approach (exactly two words): the vertical channel follows the glide path of
+    // the selected ILS; a running plan waits until the approach logic releases it.
+    if (l.is(0, "set") && l.is(1, "ils", "approach") && l.count == 2) {
+        Autopilot& a = *app;
+        a.apvmode = 5;
+        set_button(BTN_APR, true);
+        init_ils();
+        a.ignoregs = 0;
+        if (a.fpactive) {
+            a.fpwaiting = 1;
+            a.fpwaitkind = 26;
+        }
+        return true;
+    }
     const bool ignore = l.is(0, "ignore");
     if ((!ignore && !l.is(0, "follow")) || !l.is(1, "gs", "glideslope")) return false;
     Autopilot& a = *app;

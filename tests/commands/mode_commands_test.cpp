@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "command_fixture.h"
+#include "navdata/targets.h"
 
 namespace {
 
@@ -480,6 +481,39 @@ TEST_F(ModeCommands, IgnoredLinesChangeNothing)
         EXPECT_TRUE(reachedaltitudeflag);
         EXPECT_EQ(trackingmode, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ApproachCommand : public ModeCommands {};
+
+TEST_F(ApproachCommand, SetIlsFollowsTheGlidePathAndHoldsARunningPlan)
+{
+    run_cases({
+        {"set ils",
+         [] {
+             app->ignoregs = 1;
+             ils_flare_set = true;  // left over from an earlier approach
+         },
+         [] {
+             EXPECT_EQ(app->apvmode, 5);
+             EXPECT_TRUE(on(BTN_APR));
+             EXPECT_EQ(app->ignoregs, 0);
+             EXPECT_FALSE(ils_flare_set);  // a new approach starts its one-shot steps afresh
+             EXPECT_EQ(app->fpwaiting, 0);
+         },
+         nullptr},
+        {"set approach", [] { plan(false, false, false); },
+         [] {
+             EXPECT_EQ(app->apvmode, 5);
+             EXPECT_EQ(app->fpwaiting, 1);
+             EXPECT_EQ(app->fpwaitkind, 26);
+         },
+         nullptr},
+    });
+    EXPECT_FALSE(run("set ils now"));  // exactly two words
 }
 
 }  // namespace
