@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -192,9 +193,11 @@ int find_target_nearest(const char* name)
     const int n = std::min(a.targetcount, MAX_TARGETS);
     int best = -1;
     double best_m = 0.0;
+    const int first = std::toupper(static_cast<unsigned char>(name[0]));
     for (int i = 0; i < n; ++i) {
         const TARGET_INDEX& e = a.targets[i];
-        if (e.ident[0] == '\0' || strcasecmp(e.ident, name) != 0 || !targetinrange(i)) continue;
+        if (std::toupper(static_cast<unsigned char>(e.ident[0])) != first) continue;  // cheap reject
+        if (strcasecmp(e.ident, name) != 0 || !targetinrange(i)) continue;
         const double d_m = CalcSphericalDistance(own, VECTOR3{e.lon, e.lat, 0.0}) * RADIUS_EARTH;
         if (best < 0 || d_m < best_m) {
             best = i;

@@ -37,8 +37,19 @@ constexpr double ICAO_RANGE_KM = 500.0;
 constexpr double TRAFFIC_RANGE_KM = 300.0;
 constexpr double RUNWAY_GLIDESLOPE_DEG = 3.0;
 
+// Copies a text and pads the field with NULs.
 template <std::size_t N>
 void copy_text(char (&dest)[N], const char* text)
+{
+    std::size_t i = 0;
+    for (; i + 1 < N && text[i]; ++i) dest[i] = text[i];
+    std::memset(dest + i, 0, N - i);
+}
+
+// Copies a text and ends it; the rest of the field is left as it was (a build rewrites some 60,000
+// entries, and clearing every 256-byte name would be a third of its time).
+template <std::size_t N>
+void copy_text_ended(char (&dest)[N], const char* text)
 {
     std::size_t i = 0;
     for (; i + 1 < N && text[i]; ++i) dest[i] = text[i];
@@ -50,19 +61,19 @@ void copy_text(char (&dest)[N], const char* text)
 void fill_entry(TARGET_INDEX& e, int type, const char* ident, const char* name, double freq,
                 double lat_deg, double lon_deg, double alt_ft, double range_km)
 {
-    const std::int32_t sx = e.screenx, sy = e.screeny;
-    const bool plotted = e.plotted;
-    e = TARGET_INDEX{};
-    e.screenx = sx;
-    e.screeny = sy;
-    e.plotted = plotted;
+    e.objectid = 0;
     copy_text(e.ident, ident);
-    copy_text(e.name, name);
+    copy_text_ended(e.name, name);
     e.type = type;
     e.freq = freq;
     e.lat = lat_deg * RAD;
     e.lon = lon_deg * RAD;
     e.alt = alt_ft;
+    e.speed = 0.0;
+    e.heading = 0.0;
+    e.vecalt = 0.0;
+    e.rwyheading = 0.0;
+    e.glideslope = 0.0;
     e.range = range_km;
 }
 
@@ -261,14 +272,17 @@ bool inittargets()
     if (mustrestore) {
         // Exact, case-sensitive; of several entries with one identifier the last wins.
         bool selected_found = false;
+        auto same = [](const char* a_text, const char* b_text) {
+            return a_text[0] == b_text[0] && std::strcmp(a_text, b_text) == 0;
+        };
         for (int i = 0; i < a.targetcount; ++i) {
             const char* ident = a.targets[i].ident;
-            if (std::strcmp(ident, oldtargetstr) == 0) {
+            if (same(ident, oldtargetstr)) {
                 a.selectedtarget = a.currenttarget = i;
                 selected_found = true;
             }
             for (SlotBefore& q : queued)
-                if (q.value != 0 && std::strcmp(ident, q.saved_ident) == 0) {
+                if (q.value != 0 && same(ident, q.saved_ident)) {
                     *q.slot = i;
                     q.found = true;
                 }

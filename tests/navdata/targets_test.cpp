@@ -168,6 +168,10 @@ TEST_F(Targets, BuildOrderTypesFieldsAndLogLines)
 
     app->targets[3].screenx = 123;  // the map's fields survive a build
     app->targets[3].plotted = true;
+    app->targets[3].objectid = 5;  // left by an earlier occupant of the slot
+    app->targets[3].speed = 9.0;
+    app->targets[3].glideslope = 3.0;
+    std::snprintf(app->targets[3].ident, sizeof app->targets[3].ident, "LONGER OLD TEXT");
     app->latitude = 50.0 * RAD;
     app->altitudeft = 1234.0;
     EXPECT_TRUE(inittargets());
@@ -199,6 +203,10 @@ TEST_F(Targets, BuildOrderTypesFieldsAndLogLines)
     EXPECT_NEAR(app->targets[3].lon, 8.3 * RAD, 1e-12);
     EXPECT_EQ(app->targets[3].screenx, 123);
     EXPECT_TRUE(app->targets[3].plotted);
+    EXPECT_EQ(app->targets[3].objectid, 0u);
+    EXPECT_EQ(app->targets[3].speed, 0.0);
+    EXPECT_EQ(app->targets[3].glideslope, 0.0);
+    EXPECT_EQ(app->targets[3].ident[6], '\0');
     EXPECT_EQ(app->targets[5].rwyheading, 248.0);
     EXPECT_EQ(app->targets[5].glideslope, 3.0);
     EXPECT_EQ(app->targets[7].glideslope, 0.0);
