@@ -22,6 +22,26 @@ std::string upper(std::string s)
 // simulator: its ground model looks for the nearest airport at every step.
 constexpr double world_radius_m = 500e3;
 
+const NAVAID_INDEX* find_runway(const std::string& airport, const std::string& designator)
+{
+    const std::string ident = upper(airport) + " " + upper(designator);
+    for (int i = 0; i < rwindexmax; ++i)
+        if (ident == rw[i].ident) return &rw[i];
+    return nullptr;
+}
+
+bool airport_known(const std::string& code)
+{
+    const std::string wanted = upper(code);
+    for (int i = 0; i < airportindexmax; ++i)
+        if (wanted == icao[i].ident) return true;
+    for (int i = 0; i < rwindexmax; ++i)
+        if (std::string(rw[i].ident).rfind(wanted + " ", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 // The runway file holds each runway end with its threshold, true heading and length; an ILS
 // frequency marks an end with a localiser (beyond the far end) and a 3 degree glide path.
 void feed_world(sim::World& world, double lat_deg, double lon_deg)
@@ -63,26 +83,6 @@ void feed_world(sim::World& world, double lat_deg, double lon_deg)
         world.add_ils(ils);
     }
 }
-
-const NAVAID_INDEX* find_runway(const std::string& airport, const std::string& designator)
-{
-    const std::string ident = upper(airport) + " " + upper(designator);
-    for (int i = 0; i < rwindexmax; ++i)
-        if (ident == rw[i].ident) return &rw[i];
-    return nullptr;
-}
-
-bool airport_known(const std::string& code)
-{
-    const std::string wanted = upper(code);
-    for (int i = 0; i < airportindexmax; ++i)
-        if (wanted == icao[i].ident) return true;
-    for (int i = 0; i < rwindexmax; ++i)
-        if (std::string(rw[i].ident).rfind(wanted + " ", 0) == 0) return true;
-    return false;
-}
-
-}  // namespace
 
 std::string navdata_home()
 {

@@ -14,6 +14,13 @@ std::string navdata_home();
 // Prints one line per built-in aircraft: name, "fixed-wing" or "helicopter", class in words.
 void print_aircraft_list(std::FILE* out);
 
+namespace skyvane::sim {
+class World;
+}
+// Gives the simulator's world the airports, runways and ILS of the loaded navigation files within
+// a few hundred kilometres of (lat, lon).
+void feed_world(skyvane::sim::World& world, double lat_deg, double lon_deg);
+
 // Checks the aircraft, airport and runway of the options against the data (the navigation files
 // must be loaded) and sets the built-in simulator's start and world. False, with one line in
 // `error`, when the start cannot be flown.
