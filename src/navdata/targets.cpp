@@ -349,6 +349,25 @@ void AddTempFix(int fixindex, double lat_deg, double lon_deg, double alt)
     ++fixindexmax;
 }
 
+bool AddUserFix(const char* ident, double lat_deg, double lon_deg, double alt)
+{
+    if (!fix || !ident || fixindexmax < 0 || fixindexmax >= MAX_FIXES) return false;
+    NAVAID_INDEX& f = fix[fixindexmax];
+    f = NAVAID_INDEX{};
+    copy_text_ended(f.ident, ident);
+    f.lat = lat_deg;
+    f.lon = lon_deg;
+    f.alt = alt;
+    ++fixindexmax;
+    return true;
+}
+
+TARGET_INDEX& scratch_target()
+{
+    app->targets[0] = TARGET_INDEX{};
+    return app->targets[0];
+}
+
 void empty_temporary_fixes()
 {
     if (!fix) return;

@@ -103,6 +103,10 @@ double getAptLonFromTargetindex(const char* name, bool* found = nullptr);
 double getLatFromTargetindex(const char* name, double lastlat, double lastlon, bool* found = nullptr);
 double getLonFromTargetindex(const char* name, double lastlat, double lastlon, bool* found = nullptr);
 
+// Entry 0, the scratch target, cleared whole (no field of an earlier point survives), for a command
+// to write its own point into and select.
+TARGET_INDEX& scratch_target();
+
 // The index entry called `name` (letter case ignored) that is in range and nearest to the aircraft,
 // of all entries sharing that name; -1 if none. The index itself is not changed.
 int find_target_nearest(const char* name);
@@ -113,6 +117,9 @@ bool has_ils(const char* airport);
 // Appends the temporary fix "_<fixindex>" at (lat_deg, lon_deg), alt ft, to the fix array; nothing
 // when the array is full. The index sees it at the next build.
 void AddTempFix(int fixindex, double lat_deg, double lon_deg, double alt);
+// Appends a user fix (not temporary; `alt` ft) to the fix array, every field set; false when the
+// array is full. Like a temporary fix it reaches the index at the next build.
+bool AddUserFix(const char* ident, double lat_deg, double lon_deg, double alt);
 // Removes the temporary fixes at the end of the fix array (a user fix after them keeps them).
 void empty_temporary_fixes();
 

@@ -585,6 +585,36 @@ TEST_F(Targets, TemporaryFixEntersTheIndexAtTheNextBuild)
     EXPECT_EQ(app->targets[f].alt, 2500.0);
 }
 
+TEST_F(Targets, UserFixOutlivesTemporaryFixesAndEntersTheIndex)
+{
+    at(37.0, -122.0);
+    AddTempFix(1, 37.1, -122.1, 0.0);
+    EXPECT_TRUE(AddUserFix("MYHOME", 37.2, -122.2, 1800.0));
+    EXPECT_FALSE(fix[1].temporary);
+    empty_temporary_fixes();
+    EXPECT_EQ(fixindexmax, 2);  // the temporary fix before it stays too
+    inittargets();
+    const int f = find("MYHOME");
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(app->targets[f].alt, 1800.0);
+    fixindexmax = MAX_FIXES;
+    EXPECT_FALSE(AddUserFix("MORE", 1.0, 1.0, 0.0));
+    EXPECT_EQ(fixindexmax, MAX_FIXES);
+}
+
+TEST_F(Targets, ScratchTargetIsClearedWholeBeforeEachPoint)
+{
+    TARGET_INDEX& first = scratch_target();
+    std::snprintf(first.ident, sizeof first.ident, "APPROACH");
+    first.type = 12;
+    first.alt = 5000.0;
+    TARGET_INDEX& second = scratch_target();
+    EXPECT_EQ(&second, &app->targets[0]);
+    EXPECT_STREQ(second.ident, "");
+    EXPECT_EQ(second.type, 0);
+    EXPECT_EQ(second.alt, 0.0);
+}
+
 TEST_F(Targets, IlsResetTakesHeadingAndElevationAndClearsTheFlags)
 {
     app->heading = 275.0;
