@@ -49,6 +49,9 @@ void CalcSphericalGPSPosition(VECTOR3 Pos1, double& newlat, double& newlon, doub
                        std::cos(phi1) * std::sin(delta) * std::cos(bearing));
     newlon = Pos1.x + std::atan2(std::sin(bearing) * std::sin(delta) * std::cos(phi1),
                                  std::cos(delta) - std::sin(phi1) * std::sin(newlat));
+    // Across the 180 degree meridian the sum leaves [-pi, pi]; every position elsewhere is kept
+    // in that range, so a point placed from the other side must be too.
+    newlon = std::remainder(newlon, 2.0 * 3.14159265358979323846);
 }
 
 // A double outside int32 (or NaN) cannot be converted without undefined behaviour; such values

@@ -49,7 +49,7 @@ double CalcSphericalDistance(VECTOR3 Pos1, VECTOR3 Pos2);
 double CalcSphericalBearing(VECTOR3 Pos1, VECTOR3 Pos2);
 
 // Position reached from Pos1 after `distance` km on initial true course `bearing` (rad).
-// Outputs in radians; the longitude is not normalised.
+// Outputs in radians; the longitude is brought into [-pi, pi].
 void CalcSphericalGPSPosition(VECTOR3 Pos1, double& newlat, double& newlon, double distance,
                               double bearing);
 

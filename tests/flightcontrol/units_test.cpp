@@ -93,6 +93,10 @@ TEST(Geodesy, GpsPositionMovesAlongTheCourseAndRoundTrips)
     const VECTOR3 end{lon, lat, 0};
     EXPECT_NEAR(CalcSphericalDistance(start, end), dist_km / RADIUS_EARTH_KM, 1e-12);
     EXPECT_NEAR(bearing_deg(start, end), 60.0, 1e-6);
+
+    // Eastward across the 180 degree meridian the longitude comes out on the other side.
+    CalcSphericalGPSPosition(deg(0.0, 179.9), lat, lon, 50.0, 90 * RAD);
+    EXPECT_NEAR(lon * DEG, -179.65, 0.01);
 }
 
 TEST(Rounding, RoundToIntAndRoundFollowTheirOwnRules)
