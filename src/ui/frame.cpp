@@ -43,6 +43,26 @@ bool exec_posted = false;  // the --exec lines have been handed to the console
 
 void on_stop_signal(int) { stop_signalled = true; }
 
+// One tick of the 100 ms timer (back to back on the virtual clock in a fast run).
+void timer_tick()
+{
+    if (frame_options.fast) platform::clock_tick();
+    run_posted_commands();
+    PreStepTimerProc();
+    // Scripted and typed lines wait for the first aircraft data, as a pilot would: the module
+    // initialisation makes the present state the set-points and would undo them. Without a
+    // simulator there is nothing to wait for.
+    if (initmodule && !exec_posted) {
+        exec_posted = true;
+        for (const std::string& line : frame_options.exec) post_command_line(line);
+    }
+    if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
+    if (hSimConnect) telemetry_write_row();
+    const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
+    if (stop_signalled || (frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s))
+        request_shutdown();
+}
+
 void module_init()
 {
     if (!PreStepTimer) {
@@ -50,24 +70,7 @@ void module_init()
         // Fast-forward: ticks back to back on the virtual clock, still through the event loop so
         // that windows and sockets are served between cycles.
         PreStepTimer->setInterval(frame_options.fast ? 0 : static_cast<int>(platform::tick_period_ms));
-        QObject::connect(PreStepTimer, &QTimer::timeout, [] {
-            if (frame_options.fast) platform::clock_tick();
-            run_posted_commands();
-            PreStepTimerProc();
-            // Scripted and typed lines wait for the first aircraft data, as a pilot would: the
-            // module initialisation makes the present state the set-points and would undo them.
-            // Without a simulator there is nothing to wait for.
-            if (initmodule && !exec_posted) {
-                exec_posted = true;
-                for (const std::string& line : frame_options.exec) post_command_line(line);
-            }
-            if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
-            if (hSimConnect) telemetry_write_row();
-            const double elapsed_s =
-                static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
-            if (stop_signalled || (frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s))
-                request_shutdown();
-        });
+        QObject::connect(PreStepTimer, &QTimer::timeout, timer_tick);
         PreStepTimer->start();
     }
     write_dbgline("Skyvane init OK!");
