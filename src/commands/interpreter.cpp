@@ -6,6 +6,7 @@
 
 #include "commands/aircraft_commands.h"
 #include "commands/mode_commands.h"
+#include "commands/navigation_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/console.h"
 #include "ui/session_log.h"
@@ -53,8 +54,12 @@ constexpr CommandHandler handlers[] = {
     handle_set_speed,
     // set amplification ...; set apmodeheli|apcontrol|userinput
     handle_trim_and_time,  // set elevatortrim|et; set timeacc; timeacc, ta; block, deblock; pause, unpause
-    // print, echo; cls; ge, gt; dir; find bestrunway; find;
-    // take ...; set origin|dep|dest ...; set wphitprecision ...;
+    // print, echo; cls; ge, gt
+    handle_directory,  // dir ap|icao|nav
+    handle_find,       // find bestrunway; find
+    // take ...
+    handle_set_airports,  // set origin|dep|departure|dest|destination
+    // set wphitprecision ...;
     // start rec, stop rec
     handle_compound_modes,
     handle_run_modes,
@@ -65,7 +70,12 @@ constexpr CommandHandler handlers[] = {
     handle_stop_commands,
     handle_stop_engines,
     // stop engines; load fp; speakf; import fp; load ref; sounds (stop sound among them); taxi;
-    // fly ...; select ae|ie; set home airport; select; waypoints and targets; loop, wait
+    // fly ...
+    handle_select_entry_points,  // select|sel ae|approachentry|ie|ilsentry
+    handle_set_home,
+    handle_select,             // select|sel nearest airport|bestrunway|<name>
+    handle_waypoint_commands,  // waypoint, gpswaypoint, gpsselect, farselect, fixdef, formation
+    // loop, wait
     handle_comment,
     // run fp, stop fp; version; whatcanisay
 };
