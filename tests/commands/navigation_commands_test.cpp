@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/cycle_fixture.h"
+#include "../support/flight_fixture.h"
 #include "command_fixture.h"
 #include "commands/navigation_commands.h"
 #include "efis/efis_lines.h"
@@ -20,9 +21,17 @@
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
 #include "ui/console.h"
+#include "sim/simulator.h"
 #include "ui/frame_state.h"
 
 namespace {
+
+bool command(const char* text)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s", text);
+    return EnterCommand(line);
+}
 
 void navaid(NAVAID_INDEX* list, std::int32_t& count, const char* ident, const char* name, double lat, double lon,
             double freq, double heading = 0.0, double length = 0.0)
@@ -610,6 +619,40 @@ TEST(EfisLines, TheLastSlotHoldsTheTruncationNotice)
     EXPECT_TRUE(add_efisline(longer.c_str(), 12, EFIS_GREEN));
     EXPECT_EQ(std::strlen(efislines[0].text), 255u);
     EXPECT_EQ(efislines[0].size, 12);
+}
+
+// Through the link: a selection tunes the simulator's radios.
+class NavigationCommandsFlying : public FlightFixture {};
+
+TEST_F(NavigationCommandsFlying, SelectionTunesTheRadios)
+{
+    FlightStart s;
+    start(s);
+    free_navdata();
+    allocate_navdata();
+    navaid(vor, vorindexmax, "OSI", "WOODSIDE", 37.3925, -122.2813, 113.9);
+    navaid(ndb, ndbindexmax, "CC", "KANAN", 37.70, -122.10, 335.0);
+    runway("KSFO 28R", 37.6117, -122.3580, 298.0, 3618.0, 109.55);
+    inittargets();
+    const skyvane::sim::AircraftState& st = sc::builtin_simulator()->state();
+
+    ASSERT_TRUE(command("sel OSI"));
+    fly(1.0);
+    EXPECT_NEAR(st.nav1_frequency_mhz, 113.9, 1e-6);
+    TARGET_DIST d{};
+    const int osi = app->selectedtarget;
+    calc_distance(app->latitude, app->longitude, app->targets[osi].lat, app->targets[osi].lon, d);
+    EXPECT_NEAR(st.nav1_obs_deg, d.bearing, 2.0);  // the course to the station, not to the previous target
+
+    ASSERT_TRUE(command("sel cc"));
+    fly(1.0);
+    EXPECT_NEAR(st.adf_frequency_khz, 335.0, 1e-6);
+
+    ASSERT_TRUE(command("sel KSFO 28R"));
+    fly(1.0);
+    EXPECT_NEAR(st.nav1_frequency_mhz, 109.55, 1e-6);
+    EXPECT_NEAR(st.nav1_obs_deg, 298.0 - app->magvar, 1.0);
+    free_navdata();
 }
 
 }  // namespace
