@@ -105,12 +105,17 @@ struct NameSearch {
 NameSearch search_index(const char* name, bool ignore_case)
 {
     NameSearch s;
+    if (!name[0]) return s;
     const Autopilot& a = *app;
     const int n = a.targetcount < MAX_TARGETS ? a.targetcount : MAX_TARGETS;
     double best_m = 0.0;
+    auto fold = [ignore_case](char c) {
+        return ignore_case && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    const char first = fold(name[0]);
     for (int i = 0; i < n; ++i) {
         const TARGET_INDEX& e = a.targets[i];
-        if (e.type == 0 || e.ident[0] == '\0') continue;
+        if (fold(e.ident[0]) != first || e.type == 0) continue;  // most entries differ at once
         if ((ignore_case ? strcasecmp(e.ident, name) : std::strcmp(e.ident, name)) != 0) continue;
         ++s.matches;
         if (!targetinrange(i)) continue;
