@@ -179,8 +179,10 @@ bool last_airport_elevation(const char* code, double& elev)
     return found;
 }
 
-// The radios for a new target. For an ILS runway `approach` also takes the glide path's
-// elevation from its airport and resets the approach; a waypoint leg only tunes the localiser.
+// The radios for a new target; an airport's elevation becomes the glide path's. For an ILS runway
+// `approach` also takes that elevation from the runway's airport, sets the magnetic course and
+// resets the approach; a waypoint leg only tunes the localiser on the runway's own heading and
+// keeps the leg's altitude.
 void tune_for(const TARGET_INDEX& e, bool approach)
 {
     Autopilot& a = *app;
@@ -190,9 +192,7 @@ void tune_for(const TARGET_INDEX& e, bool approach)
         a.set_vorobs(bearing_to(e));
         break;
     case TYPE_NDB: a.set_adffreq(e.freq); break;
-    case TYPE_AIRPORT:
-        if (approach) a.ilselevation = e.alt;
-        break;
+    case TYPE_AIRPORT: a.ilselevation = e.alt; break;
     case TYPE_ILS: {
         double course = e.rwyheading;
         if (approach) {

@@ -91,6 +91,7 @@ protected:
         runway("KSFO 19L", 37.6273, -122.3668, 190.0, 2600.0, 108.9);
         runway("ZZ9 09", 37.80, -122.51, 90.0, 1500.0, 110.1);
         runway("KZZ9 27", 37.85, -122.54, 270.0, 1800.0, 0.0);
+        runway("LOC09", 37.75, -122.45, 90.0, 1200.0, 110.3);  // a one-word name a waypoint can give
         WAYPOINT_INDEX& w = wp[waypointindexmax++];
         std::snprintf(w.ident, sizeof w.ident, "DUMBA");
         w.lat = 37.5;
@@ -281,6 +282,16 @@ TEST_F(NavigationCommands, WaypointToANamedTargetIsCaseExact)
     EXPECT_FALSE(button(BTN_HDG));
     EXPECT_TRUE(button(BTN_LVL));
     EXPECT_TRUE(console_has("Next flightplan target OSI selected."));
+
+    // An airport's elevation becomes the glide path's; an ILS runway's leg keeps its altitude.
+    app->ilselevation = 0.0;
+    EXPECT_TRUE(run("wp 3000 250 KOAK"));
+    EXPECT_DOUBLE_EQ(app->ilselevation, 9.0);
+    EXPECT_TRUE(run("wp 2500 250 LOC09"));
+    EXPECT_EQ(app->selectedtarget, index_of("LOC09", 14));
+    EXPECT_DOUBLE_EQ(app->ilselevation, 9.0);
+    EXPECT_DOUBLE_EQ(app->targetaltitude, 2500.0);  // no approach reset to the glide path's elevation
+    EXPECT_STREQ(app->bestrunway, "LOC09");
 
     // Above the new altitude: down at 1500 ft/min. The operator's own set-points: untouched.
     app->altitude = 4000.0;
