@@ -109,3 +109,35 @@ TEST_F(Ils, LightSingleLandsOnTheCentreLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Homing on a VOR from 15 nm with a 90 degree turn: passes over it, then stays near.
+TEST_F(Ils, HomingOnAVorPassesOverItAndStaysNear)
+{
+    FlightStart s;
+    s.aircraft = "c172";
+    s.lat_deg = 37.60;
+    s.lon_deg = -122.20;
+    s.alt_ft = 4000;
+    s.kias = 100;
+    s.heading_deg = 270;  // OSI lies about south: a 90 degree turn
+    start(s);
+    engage_all();
+    command("sel OSI");
+    command("nav");
+    Autopilot& a = *app;
+    ASSERT_STREQ(a.targets[a.selectedtarget].ident, "OSI");
+    double closest = 1e9, farthest_after = 0.0;
+    bool passed = false;
+    fly(900.0, [&] {
+        if (a.targetdistance > 0.0) closest = std::min(closest, a.targetdistance);
+        if (closest < 50.0) passed = true;
+        if (passed) farthest_after = std::max(farthest_after, a.targetdistance);
+    });
+    std::printf("c172 homing on OSI from 15 nm: closest %.1f m, then within %.0f m\n", closest, farthest_after);
+    EXPECT_LT(closest, 50.0);
+    EXPECT_LT(farthest_after, 5000.0);
+}
+
+}  // namespace
