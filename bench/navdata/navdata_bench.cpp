@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "navconv/navconv.h"
+#include "world_set.h"
 #include "navdata/navaids.h"
 
 namespace fs = std::filesystem;
@@ -33,26 +33,8 @@ struct World {
 
     World()
     {
-        const char* env = std::getenv("SKYVANE_NAVDATA_DIR");
-        const char* src = std::getenv("SKYVANE_SOURCE_DIR");
-        const fs::path dir = env ? fs::path(env) : fs::path(src ? src : SKYVANE_SOURCE_DIR_DEFAULT) / "../shared/navdata";
-        if (!fs::exists(dir / "apt.dat.gz") || !fs::exists(dir / "nav.dat.gz") || !fs::exists(dir / "fix.dat.gz")) {
-            why_not = "world navigation data not found at " + dir.string();
-            return;
-        }
         home = fs::temp_directory_path() / "skyvane-navdata-bench";
-        fs::remove_all(home);
-        navconv::Options o;
-        o.apt_path = (dir / "apt.dat.gz").string();
-        o.nav_path = (dir / "nav.dat.gz").string();
-        o.fix_path = (dir / "fix.dat.gz").string();
-        o.out_dir = (home / "AIRAC").string();
-        std::ostringstream log;
-        const navconv::Result r = navconv::convert(o, log);
-        if (!r.outputs_ok) {
-            why_not = "conversion failed: " + log.str();
-            return;
-        }
+        if (!convert_world_set(home, why_not)) return;
         for (const char* f : airac_files) {
             std::ifstream in(home / "AIRAC" / f, std::ios::binary);
             bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -13,7 +13,7 @@
 
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
-#include "navconv/navconv.h"
+#include "world_set.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "ui/session_log.h"
@@ -32,25 +32,8 @@ struct World {
 
     World()
     {
-        const char* env = std::getenv("SKYVANE_NAVDATA_DIR");
-        const char* src = std::getenv("SKYVANE_SOURCE_DIR");
-        const fs::path dir = env ? fs::path(env) : fs::path(src ? src : SKYVANE_SOURCE_DIR_DEFAULT) / "../shared/navdata";
-        if (!fs::exists(dir / "apt.dat.gz") || !fs::exists(dir / "nav.dat.gz") || !fs::exists(dir / "fix.dat.gz")) {
-            why_not = "world navigation data not found at " + dir.string();
-            return;
-        }
         home = fs::temp_directory_path() / "skyvane-targets-bench";
-        fs::remove_all(home);
-        navconv::Options o;
-        o.apt_path = (dir / "apt.dat.gz").string();
-        o.nav_path = (dir / "nav.dat.gz").string();
-        o.fix_path = (dir / "fix.dat.gz").string();
-        o.out_dir = (home / "AIRAC").string();
-        std::ostringstream log;
-        if (!navconv::convert(o, log).outputs_ok) {
-            why_not = "conversion failed: " + log.str();
-            return;
-        }
+        if (!convert_world_set(home, why_not)) return;
         open_session_log(home.string());  // a build writes its lines, as in flight
         readAIRACTXTNavaids(home.string());
         create_autopilot();
