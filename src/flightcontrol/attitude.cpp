@@ -60,6 +60,15 @@ double drift_correction()
     return std::asin(ratio) * DEG;
 }
 
+// Stopped after an ILS landing: the manoeuvre ends and the brakes come off.
+void release_after_stop(Autopilot& a)
+{
+    if (trackingmode == 6) tracking_off();
+    braketimer = 0.0;
+    a.brakeshold = 0;
+    a.release_brakes();
+}
+
 void ils_landing(Autopilot& a, const TARGET_INDEX& t)
 {
     loccourse = localiser_course(t);
@@ -134,10 +143,7 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
             return;
         }
         if (simtime < braketimer) return;
-        if (trackingmode == 6) tracking_off();
-        braketimer = 0.0;
-        a.brakeshold = 0;
-        a.release_brakes();
+        release_after_stop(a);
         if (!a.fpactive) {
             submit("flaps 0.");
             submit("stop all");
@@ -151,10 +157,7 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
         }
         return;
     }
-    if (trackingmode == 6) tracking_off();
-    braketimer = 0.0;
-    a.brakeshold = 0;
-    a.release_brakes();
+    release_after_stop(a);
     if (!a.fpactive) {
         submit("flaps 0.");
         submit("head ch");
