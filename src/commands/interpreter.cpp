@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "commands/aircraft_commands.h"
+#include "commands/landing_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
+#include "commands/settings_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/console.h"
 #include "ui/session_log.h"
@@ -39,34 +41,39 @@ bool handle_comment(const CommandLine& l, bool&)
 // comments name the families that take their places in this order as they are added; until then
 // their lines end as unrecognized.
 constexpr CommandHandler handlers[] = {
-    // cmdsummary; update airac; set nogear|gear; so, sr; spell, speak; say ...
-    // switch apbuttons off
-    // set navrange|debug|distanceunits|speedunits|radarrange
+    // cmdsummary; update airac
+    handle_set_gear,  // set nogear|gear
+    // so, sr; spell, speak; say ...
+    handle_switch_apbuttons,
+    handle_set_options,  // set navrange|debug|distanceunits|speedunits|radarrange
     handle_aircraft_systems,  // set current utc; set brakes; release|operate brakes|parkingbrake(s); engine
-    // set maxbank|maxpitch
+    handle_set_limits,  // set maxbank|maxpitch
     handle_set_climb,
-    // set waypointclimb
+    handle_set_waypointclimb,
     handle_set_altitude,
     handle_set_radios,
     handle_set_waypoint_altitude,
-    // set ils|approach (exactly two words); set ils normal|short
+    handle_set_ils_presets,  // set ils normal|short (the two-word set ils|approach follows)
     handle_glideslope,
     handle_set_speed,
-    // set amplification ...; set apmodeheli|apcontrol|userinput
+    handle_set_control_options,  // set amplification ...; set apmodeheli|apcontrol|userinput
     handle_trim_and_time,  // set elevatortrim|et; set timeacc; timeacc, ta; block, deblock; pause, unpause
     // print, echo; cls; ge, gt
+    handle_display_landingeval,  // display landingeval (submitted at touchdown)
     handle_directory,  // dir ap|icao|nav
     handle_find,       // find bestrunway; find
     // take ...
     handle_set_airports,  // set origin|dep|departure|dest|destination
-    // set wphitprecision ...;
+    handle_set_navigation_parameters,  // set wphitprecision; set approachentry...|ilsentrydistance
     // start rec, stop rec
     handle_compound_modes,
     handle_run_modes,
     handle_lateral_modes,
     handle_run_speed,
     handle_aircraft_operations,  // burn; surfaces, flaps; toggle, view; gear; lights; brakes; throttle; move
-    // efismode; metar; create airportfiles; set|get cp|ci|cd|pid; set towermode; resume flightplan
+    // efismode; metar; create airportfiles
+    handle_climb_gains,  // set|get cp|ci|cd|pid; set towermode
+    // resume flightplan
     handle_stop_commands,
     handle_stop_engines,
     // stop engines; load fp; speakf; import fp; load ref; sounds (stop sound among them); taxi;

@@ -5,6 +5,7 @@
 
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
+#include "ui/panel_buttons.h"
 #include "ui/panel_state.h"
 
 bool show_profile = false;
@@ -100,6 +101,14 @@ bool handle_run_modes(const CommandLine& l, bool&)
         return true;
     }
     return false;
+}
+
+bool handle_switch_apbuttons(const CommandLine& l, bool&)
+{
+    if (!l.is(0, "switch") || !l.is(1, "apbuttons") || !l.is(2, "off")) return false;
+    click_apdisplays_off();
+    reply(1, "All AP buttons off.");
+    return true;
 }
 
 bool handle_stop_commands(const CommandLine& l, bool&)

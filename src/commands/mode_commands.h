@@ -25,5 +25,8 @@ bool handle_lateral_modes(const CommandLine& line, bool& result);
 bool handle_compound_modes(const CommandLine& line, bool& result);
 bool handle_run_modes(const CommandLine& line, bool& result);
 
+// Every engaged panel mode button clicked off: switch apbuttons off.
+bool handle_switch_apbuttons(const CommandLine& line, bool& result);
+
 // Switching off: stop, stop all|formation|aph|aps|apv|apa.
 bool handle_stop_commands(const CommandLine& line, bool& result);

@@ -6,6 +6,7 @@
 #include "flightcontrol/autopilot.h"
 
 BUTTONINFO dlg_buttons[DLG_BUTTON_COUNT];
+bool dlg_marks[DLG_BUTTON_COUNT];
 READINFO dlg_readings[DLG_READING_COUNT];
 bool show_ft = true;
 bool show_knt = true;
@@ -17,6 +18,7 @@ double dlg_whatadd = 0.0;
 void init_panel_state()
 {
     std::memset(dlg_buttons, 0, sizeof dlg_buttons);
+    std::memset(dlg_marks, 0, sizeof dlg_marks);
     std::memset(dlg_readings, 0, sizeof dlg_readings);
     show_ft = true;
     show_mach = false;
@@ -29,7 +31,8 @@ void init_panel_state()
 void set_button(int slot, bool engaged)
 {
     if (slot < 0 || slot >= DLG_BUTTON_COUNT) return;
-    dlg_buttons[slot].engaged = engaged;  // the check marks follow at the panel's next refresh
+    dlg_buttons[slot].engaged = engaged;
+    dlg_marks[slot] = engaged;
 }
 
 // The read-out slots and panel fields the set-point displays write. The panel's fields come with

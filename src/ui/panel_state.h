@@ -34,6 +34,9 @@ inline constexpr int BTN_CAM = 15;  // screenshot (momentary)
 inline constexpr int BTN_INV = 16;  // inverted flight
 
 extern BUTTONINFO dlg_buttons[DLG_BUTTON_COUNT];
+// The buttons' check marks: set with the record by set_button, flipped by a click before its
+// handler runs, and set from the records by the periodic refresh.
+extern bool dlg_marks[DLG_BUTTON_COUNT];
 extern READINFO dlg_readings[DLG_READING_COUNT];
 extern bool show_ft;    // altitudes in feet (else metres)
 extern bool show_knt;   // speeds in knots
@@ -45,7 +48,7 @@ extern double dlg_whatadd;
 // Clears the button and read-out records and sets the display defaults (feet, knots).
 void init_panel_state();
 
-// Sets a button record; its check mark mirrors it at the next panel refresh.
+// Switches a button on or off: its record and its check mark.
 void set_button(int slot, bool engaged);
 
 // Refresh the set-point fields after a set-point changed (no-ops while the panel has no fields).
