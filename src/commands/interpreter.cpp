@@ -6,7 +6,6 @@
 
 #include "commands/aircraft_commands.h"
 #include "commands/landing_commands.h"
-#include "commands/landing_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
 #include "commands/settings_commands.h"
@@ -60,7 +59,6 @@ constexpr CommandHandler handlers[] = {
     handle_set_control_options,  // set amplification ...; set apmodeheli|apcontrol|userinput
     handle_trim_and_time,  // set elevatortrim|et; set timeacc; timeacc, ta; block, deblock; pause, unpause
     // print, echo; cls; ge, gt
-    handle_display_landingeval,  // display landingeval (submitted at touchdown)
     handle_display_landingeval,  // display landingeval (submitted at touchdown)
     handle_directory,  // dir ap|icao|nav
     handle_find,       // find bestrunway; find
