@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/aircraft_commands.h"
+#include "commands/flightplan_commands.h"
 #include "commands/landing_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
@@ -65,7 +66,7 @@ constexpr CommandHandler handlers[] = {
     // take ...
     handle_set_airports,  // set origin|dep|departure|dest|destination
     handle_set_navigation_parameters,  // set wphitprecision; set approachentry...|ilsentrydistance
-    // start rec, stop rec
+    handle_recording,  // start rec, stop rec
     handle_compound_modes,
     handle_run_modes,
     handle_lateral_modes,
@@ -73,18 +74,21 @@ constexpr CommandHandler handlers[] = {
     handle_aircraft_operations,  // burn; surfaces, flaps; toggle, view; gear; lights; brakes; throttle; move
     // efismode; metar; create airportfiles
     handle_climb_gains,  // set|get cp|ci|cd|pid; set towermode
-    // resume flightplan
+    handle_resume_flightplan,
     handle_stop_commands,
     handle_stop_engines,
-    // stop engines; load fp; speakf; import fp; load ref; sounds (stop sound among them); taxi;
-    // fly ...
+    handle_load_flightplan,  // load fp|flightplan
+    // speakf; import fp
+    handle_load_reference,  // load ref|reference
+    // sounds (stop sound among them); taxi; fly ...
     handle_select_entry_points,  // select|sel ae|approachentry|ie|ilsentry
     handle_set_home,
     handle_select,             // select|sel nearest airport|bestrunway|<name>
     handle_waypoint_commands,  // waypoint, gpswaypoint, gpsselect, farselect, fixdef, formation
-    // loop, wait
+    handle_loop_wait,
     handle_comment,
-    // run fp, stop fp; version; whatcanisay
+    handle_run_stop_flightplan,  // run fp, stop fp
+    // version; whatcanisay
 };
 
 }  // namespace
@@ -141,5 +145,138 @@ bool EnterCommand(char* line)
     std::snprintf(text, sizeof text, "Not recognized: '%s' ", cl.copy);
     add_keyb_buffer(text, 0);
     advance_plan();
+    return false;
+}
+
+// Whether a line would be claimed, answered from the forms of the command language rather than by
+// running the handlers: a handler claims a line by its words and their count alone, never by the
+// state, so the forms say exactly what the handlers would do, without any of their effects (a
+// handler cannot be run "on approval": it changes the state record, sends simulator events and
+// writes files). Tests run the same lines through EnterCommand to keep the two in step.
+namespace {
+
+struct CommandForm {
+    const char* w0;  // alternatives separated by '|'
+    const char* w1;  // the same, or null for any word (or none)
+    const char* w2;
+    int min_words, max_words;  // the word count N, a trailing "and" included
+};
+
+constexpr int ANY = CommandLine::max_tokens;
+
+constexpr CommandForm command_forms[] = {
+    {"update", "airac", nullptr, 2, ANY},
+    {"set", "nogear|gear", nullptr, 2, ANY},
+    {"so|sr|ta|pause|unpause|metar|cls|ge|gt|find|again|version|whatcanisay|loop", nullptr, nullptr, 1, ANY},
+    {"land|lnd|hold|hld|takeoff|t/o|headtarget|nav|vectorheading|vectortarget|bank|pitch",
+     nullptr, nullptr, 1, ANY},
+    {"spell|speak|print|echo", nullptr, nullptr, 1, ANY},
+    {"say",
+     "realtime|simtime|elevatortrim|position|targetdistance|destinationdistance|altitude|airspeed|"
+     "climbrate|heading|magnetic|wind|temperature|fuel|status|passengerscruiseupdate",
+     nullptr, 2, ANY},
+    {"switch", "apbuttons", "off", 3, ANY},
+    {"set", "navrange", "normal|high", 3, ANY},
+    {"set", "debug", "cp|off", 3, ANY},
+    {"set", "distanceunits", "miles|meters", 3, ANY},
+    {"set", "speedunits", "knots|meters|kmh|mach", 3, ANY},
+    {"set", "radarrange|maxbank|maxpitch|waypointclimb|alt|altitude|speed|ias|elevatortrim|et|"
+            "heading|throttle|nav1|nav2|com|xpndr|transponder",
+     nullptr, 3, ANY},
+    {"set", "current", "utc", 3, ANY},
+    {"set", "brakes|climb|desc|wpalt|waypointaltitude|timeacc|timeacceleration|origin|dep|"
+            "departure|dest|destination",
+     nullptr, 2, ANY},
+    {"release", "brakes|wheelbrake", nullptr, 2, ANY},
+    {"release|operate", "parkingbrake|parkingbrakes", nullptr, 2, ANY},
+    {"engine", "start|stop", nullptr, 2, ANY},
+    {"set", "ils|approach", nullptr, 2, 2},
+    {"set", "ils", "normal|short", 3, ANY},
+    {"ignore|follow", "gs|glideslope", nullptr, 2, ANY},
+    {"set", "amplification", "aileron|rudder|elevator", 4, ANY},
+    {"set", "apmodeheli", "3ax|4ax", 3, ANY},
+    {"set", "apcontrol", "airfoil|plane|helicopter", 3, ANY},
+    {"set", "userinput|towermode", "on|off", 3, ANY},
+    {"timeacc", "plus|minus", nullptr, 2, ANY},
+    {"block|deblock", "timeacc|timeacceleration", nullptr, 2, ANY},
+    {"display", "landingeval", nullptr, 2, 2},
+    {"dir", "ap|icao|nav", nullptr, 2, ANY},
+    {"take", "deskshot|screenshot", nullptr, 2, ANY},
+    {"set", "wphitprecision", nullptr, 4, 4},
+    {"set", "approachentrydistance|ilsentrydistance|approachentryoffset|approachentryaltitude",
+     nullptr, 3, 3},
+    {"start|stop", "rec", nullptr, 2, 2},
+    {"run", "takeoff|t/o|land|lnd|hold|hld|altprofile|apv|aph|fp|flightplan", nullptr, 2, ANY},
+    {"run", "target|tgt", "vectorland|vctlnd", 3, ANY},
+    {"head", nullptr, nullptr, 2, ANY},
+    {"run|maintain", "speed|spd", nullptr, 2, ANY},
+    {"burn", "main|hover", nullptr, 3, ANY},
+    {"ail|aileron|rud|rudder", "left|right", nullptr, 3, ANY},
+    {"elv|elevator", "up|down", nullptr, 3, ANY},
+    {"elv|elevator|ail|aileron|rud|rudder", "neutral", nullptr, 2, ANY},
+    {"flp|flaps", nullptr, nullptr, 2, ANY},
+    {"efismode", "nav|console|flightplan|status", nullptr, 2, ANY},
+    {"toggle", "view|pushback|afterburner", nullptr, 2, ANY},
+    {"view", "forward|forwardright|right|rearright|rear|rearleft|left|forwardleft|down|up|reset",
+     nullptr, 2, ANY},
+    {"operate", "gear|wheelbrake", nullptr, 2, ANY},
+    {"smoke|joystick|autorudder|spoilers|landinglights|strobelights|navlights|retrothrust",
+     "on|off", nullptr, 2, ANY},
+    {"inverse|normal", "controls", nullptr, 2, ANY},
+    {"gear", "up|down", nullptr, 2, ANY},
+    {"throttle", "zero", nullptr, 2, ANY},
+    {"create", "airportfiles", nullptr, 2, ANY},
+    {"move", "me|tgt", nullptr, 2, ANY},
+    {"set", "cp|ci|cd", nullptr, 3, 3},
+    {"get", "pid", nullptr, 2, ANY},
+    {"resume", "flightplan", nullptr, 2, ANY},
+    {"stop", nullptr, nullptr, 1, 1},
+    {"stop", "all|formation|aph|aps|apv|apa|engines|sound|fp|flightplan", nullptr, 2, ANY},
+    {"load|import", "fp|flightplan", nullptr, 2, ANY},
+    {"load", "ref|reference", nullptr, 3, ANY},
+    {"speakf", nullptr, nullptr, 2, ANY},
+    {"play|playloop", "sound|mp3|fssound", nullptr, 2, ANY},
+    {"set", "mp3|wav", "volume", 3, ANY},
+    {"taxi", "holdingpoint|hp", nullptr, 2, ANY},
+    {"fly", "touchandgo|tg|autolanding|al|finals|ilslanding|holding|hl", nullptr, 2, ANY},
+    {"set", "home", "airport", 3, ANY},
+    {"select|sel", nullptr, nullptr, 2, ANY},
+    {"waypoint|wp|gpswaypoint|gpswp|gpsselect|gpssel|formation", nullptr, nullptr, 4, ANY},
+    {"farselect", nullptr, nullptr, 2, ANY},
+    {"fixdef", nullptr, nullptr, 5, ANY},
+    {"wait", nullptr, nullptr, 2, 3},
+    {"wait", "zulutime", nullptr, 4, 4},
+    {"wait", "inrange", nullptr, 4, 6},
+    {"//|'|REM", nullptr, nullptr, 1, ANY},
+};
+
+// Word i of the line is one of the '|'-separated alternatives (null: any word, or none).
+bool word_matches(const CommandLine& l, int i, const char* alternatives)
+{
+    if (!alternatives) return true;
+    const char* w = l.word(i);
+    if (i >= l.count) return false;
+    const std::size_t n = std::strlen(w);
+    for (const char* p = alternatives;;) {
+        const char* bar = std::strchr(p, '|');
+        const std::size_t len = bar ? static_cast<std::size_t>(bar - p) : std::strlen(p);
+        if (len == n && std::strncmp(p, w, n) == 0) return true;
+        if (!bar) return false;
+        p = bar + 1;
+    }
+}
+
+}  // namespace
+
+bool command_claimed(const char* line)
+{
+    CommandLine l;
+    l.split(line);
+    if (l.count == 0) return false;
+    for (const CommandForm& f : command_forms) {
+        if (l.count < f.min_words || l.count > f.max_words) continue;
+        if (word_matches(l, 0, f.w0) && word_matches(l, 1, f.w1) && word_matches(l, 2, f.w2))
+            return true;
+    }
     return false;
 }

@@ -32,6 +32,11 @@ struct CommandLine {
     }
 };
 
+// Whether some handler (or the comment rule) would claim `line`, decided from the words of the
+// line and their count without running any handler: nothing changes, nothing is logged. Flight
+// plans are checked with it when they are loaded.
+bool command_claimed(const char* line);
+
 // A handler claims the line (returns true) or lets the next one try (false). A handler that has
 // claimed a line reports a failure through its own reply; `result` is what EnterCommand returns
 // (true unless the handler sets it false). Handlers run only while the state record exists.

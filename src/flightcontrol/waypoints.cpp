@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
@@ -168,6 +169,22 @@ void process_waypointcheck()
     a.lselectedtarget = a.selectedtarget;
 }
 
-// Recording the flown track into a flight plan starts with "start rec", which comes with the
-// flight-plan commands; until then nothing records.
-void process_recording() {}
+// While "start rec" records and no plan runs: a GPS waypoint line each time the aircraft has
+// moved 50 m on the ground or 5 km in the air from the last recorded point (the first point after
+// start-up is measured from 0/0, so it is written at once).
+void process_recording()
+{
+    Autopilot& a = *app;
+    if (!recording || !rec_fp || a.fpactive) return;
+    constexpr double GROUND_STEP_M = 50.0, AIR_STEP_M = 5000.0;
+    const VECTOR3 last{a.reclongitude, a.reclatitude, a.recaltitudeft};
+    const VECTOR3 here{a.longitude, a.latitude, a.altitudeft};
+    const double d = CalcSphericalDistance(last, here) * RADIUS_EARTH;
+    if (d <= (a.onground ? GROUND_STEP_M : AIR_STEP_M)) return;
+    std::fprintf(rec_fp, "gpswaypoint %3.1f %3.1f %12.8f %12.8f\n", a.altitude / FEET, a.ias / KNOTS,
+                 a.latitude * DEG, a.longitude * DEG);
+    std::fflush(rec_fp);
+    a.reclongitude = a.longitude;
+    a.reclatitude = a.latitude;
+    a.recaltitudeft = a.altitudeft;
+}
