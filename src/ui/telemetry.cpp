@@ -25,6 +25,9 @@ const Column columns[] = {
     {"altitudeagl", [] { return app->altitudeagl; }},
     {"groundaltitude", [] { return app->groundaltitude; }},
     {"heading", [] { return app->heading; }},
+    // True heading whatever the display shows (heading is magnetic unless true headings are on).
+    {"trueheading",
+     [] { return use_trueheadings ? app->heading : addheadings(app->heading, app->magvar); }},
     {"magvar", [] { return app->magvar; }},
     {"pitch", [] { return app->pitch; }},
     {"bank", [] { return app->bank; }},

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flightcontrol/units.h"
+#include "landingeval_tool/landingeval.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test runway: "TEST 09", threshold at 37 N 122 W, heading 090 true, 3000 m long. These
+// values are exact in the single precision the runway file is read with.
+constexpr double thr_lat = 37.0, thr_lon = -122.0, rwy_heading = 90.0, rwy_length = 3000.0;
+constexpr double m_per_deg = RAD * RADIUS_EARTH;
+
+struct Sample {
+    double t, along, right, agl, heading, climb, ias;
+    bool onground;
+    double cdi = 0, gsi = 0;
+};
+
+// A flight over the test runway: a take-off roll drifting up to 2 m right, lift-off 1450 m past
+// the threshold; later an approach from the west (a large needle deflection above 1000 ft that must
+// not count), a touchdown 350 m past the threshold and 3 m left whose sink the gear has already
+// stopped in the touchdown row, and one small bounce.
+std::vector<Sample> synthetic_flight()
+{
+    std::vector<Sample> s;
+    const double accel = 3.0;  // m/s^2 on the roll
+    for (int k = 0; k <= 400; ++k) {  // 0 .. 40 s on the ground
+        const double t = k * 0.1;
+        const double rt = std::max(0.0, t - 10.0);
+        const double along = 100.0 + 0.5 * accel * rt * rt;
+        const double right = 2.0 * std::sin(rt / 30.0 * 3.14159265358979);  // peak 2 m at 25 s
+        s.push_back({t, along, right, 1.2, 90.0, 0.0, accel * rt, true});
+    }
+    for (int k = 1; k <= 150; ++k) {  // 15 s climbing out
+        const double t = 40.0 + k * 0.1;
+        s.push_back({t, 1450.0 + 90.0 * k * 0.1, 0.0, 1.2 + 5.0 * k * 0.1, 90.0, 5.0, 90.0, false});
+    }
+    // The approach: 1500 ft down to the touchdown at 350 m, 3 m left, on a track of 090 with the
+    // nose at 093. Needle: 2.0 dots above 1000 ft (ignored), 0.5 at most inside the band.
+    const double t0 = 100.0, v = 67.0, sink = 1.5;  // m/s over the ground, m/s down
+    const double h0 = 1500.0 * FEET;
+    const double duration = (h0 - 1.2) / (h0 / 60.0);  // about 60 s
+    const int n = static_cast<int>(duration / 0.1);
+    for (int k = 0; k <= n; ++k) {
+        const double t = t0 + k * 0.1;
+        const double remaining = (n - k) * 0.1;
+        const double agl = 1.2 + remaining * (h0 / 60.0);
+        const double h_ft = agl / FEET;
+        Sample x{t, 350.0 - v * remaining, -3.0, agl, 93.0, -sink, 130.0 * KNOTS, false};
+        x.cdi = h_ft > 1000.0 ? 2.0 : (h_ft > 600.0 ? -0.5 : 0.2);
+        x.gsi = h_ft > 1000.0 ? -1.0 : 0.25;
+        s.push_back(x);
+    }
+    s.back().climb = -sink;
+    const double td = s.back().t + 0.1;
+    // Touchdown row: the gear has stopped the descent.
+    s.push_back({td, 350.0 + v * 0.1, -3.0, 1.2, 93.0, 0.0, 130.0 * KNOTS, true});
+    for (int k = 1; k <= 300; ++k) {
+        const double t = td + k * 0.1;
+        const bool hop = k >= 10 && k < 20;  // one second in the air, 0.6 m up at most
+        const double agl = hop ? 1.2 + 0.6 * std::sin((k - 10) / 10.0 * 3.14159265358979) : 1.2;
+        s.push_back({t, 350.0 + v * 0.1 + 50.0 * k * 0.1, -3.0, agl, 90.0, 0.0, 100.0 * KNOTS, !hop});
+    }
+    return s;
+}
+
+void to_position(double along, double right, double& lat_deg, double& lon_deg)
+{
+    // Runway heading 090: along is east, right is south.
+    lat_deg = thr_lat - right / m_per_deg;
+    lon_deg = thr_lon + along / (m_per_deg * std::cos(thr_lat * RAD));
+}
+
+class LandingEvalTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("skyvane-landingeval-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_ / "AIRAC");
+        std::ofstream rwy(dir_ / "AIRAC" / "rwy.txt");
+        char line[128];
+        std::snprintf(line, sizeof line, "%-4s%-4s%11.6f%11.6f%5.1f%5.0f\n", "TEST", "09", thr_lat,
+                      thr_lon, rwy_heading, rwy_length);
+        rwy << "; test runway\n" << line;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write_csv(const std::vector<Sample>& samples, const std::string& name = "t.csv")
+    {
+        const fs::path p = dir_ / name;
+        std::ofstream f(p);
+        // Columns in an order of their own, with one the tool does not read: found by name.
+        f << "simtime,onground,ias,pitch,latitude,longitude,altitudeagl,trueheading,climbrate,cdi,gsi\n";
+        char line[512];
+        for (const Sample& x : samples) {
+            double lat = 0, lon = 0;
+            to_position(x.along, x.right, lat, lon);
+            std::snprintf(line, sizeof line, "%.10g,%d,%.10g,2.5,%.10g,%.10g,%.10g,%.10g,%.10g,%.10g,%.10g\n",
+                          x.t, x.onground ? 1 : 0, x.ias, lat * RAD, lon * RAD, x.agl, x.heading,
+                          x.climb, x.cdi, x.gsi);
+            f << line;
+        }
+        return p.string();
+    }
+
+    int run(std::vector<std::string> args)
+    {
+        out_.str("");
+        err_.str("");
+        return landingeval::run(args, out_, err_);
+    }
+
+    fs::path dir_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(LandingEvalTool, TakeOffTouchdownBounceAndNeedles)
+{
+    const std::string csv = write_csv(synthetic_flight());
+    ASSERT_EQ(run({csv, "--airport", "TEST", "--runway", "09", "--navdata", dir_.string()}), 0)
+        << err_.str();
+    const std::string report = out_.str();
+    SCOPED_TRACE(report);
+    // One take-off (the bounce's hop is not one), one touchdown (the bounce is not another).
+    EXPECT_NE(report.find("Take-off: TEST 09, roll max 2.0 m off the centre line, lift-off 1450 m "
+                          "past threshold (48 % of 3000 m) at 40.0 s"),
+              std::string::npos);
+    EXPECT_NE(report.find("Landing: TEST 09, 357 m past threshold, 3.0 m left, sink 4.9 ft/s, 130 kt, "
+                          "crab 3"),
+              std::string::npos);
+    EXPECT_NE(report.find("bounce 0.6 m above the touchdown height, airborne again"), std::string::npos);
+    EXPECT_NE(report.find("max |cdi| 0.50, max |gsi| 0.25"), std::string::npos);
+    auto count = [&](const char* what) {
+        int n = 0;
+        for (auto p = report.find(what); p != std::string::npos; p = report.find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Landing:"), 1);
+    EXPECT_EQ(count("Take-off:"), 1);
+
+    // Without a runway named, the nearest aligned one is found.
+    ASSERT_EQ(run({csv, "--navdata", (dir_ / "AIRAC").string()}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("Landing: TEST 09, 357 m past threshold"), std::string::npos)
+        << out_.str();
+
+    // Against a point: the threshold 357 m west and 3 m north of the touchdown.
+    char point[64];
+    std::snprintf(point, sizeof point, "%.6f,%.6f", thr_lat, thr_lon);
+    ASSERT_EQ(run({csv, "--point", point}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("Landing: 356.7 m from 37.00000,-122.00000, sink 4.9 ft/s, 130 kt"),
+              std::string::npos)
+        << out_.str();
+}
+
+TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)
+{
+    const std::string good = write_csv(synthetic_flight());
+    {
+        std::ofstream f(dir_ / "nocol.csv");
+        f << "simtime,latitude,longitude,onground,ias,altitudeagl,trueheading\n0,0.6,-2.1,1,0,1,90\n";
+    }
+    {
+        std::ofstream f(dir_ / "badnum.csv");
+        f << "simtime,latitude,longitude,onground,ias,altitudeagl,trueheading,climbrate\n"
+             "0,0.6,-2.1,1,0,1,90,0\n0.1,0.6,-2.1,1,zero,1,90,0\n";
+    }
+    const std::string nav = dir_.string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"no file", {}, "no telemetry file"},
+        {"missing file", {(dir_ / "none.csv").string(), "--navdata", nav}, "none.csv: cannot open"},
+        {"missing column", {(dir_ / "nocol.csv").string(), "--navdata", nav}, "no column 'climbrate'"},
+        {"bad number", {(dir_ / "badnum.csv").string(), "--navdata", nav}, "badnum.csv:3: column 'ias'"},
+        {"unknown runway", {good, "--airport", "TEST", "--runway", "27", "--navdata", nav}, "TEST 27"},
+        {"runway without airport", {good, "--runway", "09"}, "go together"},
+        {"bad point", {good, "--point", "37.5"}, "--point wants LAT,LON"},
+        {"point out of range", {good, "--point", "137.5,10"}, "--point wants LAT,LON"},
+        {"no navigation data", {good, "--navdata", (dir_ / "nowhere").string()}, "no AIRAC/rwy.txt"},
+        {"unknown option", {good, "--frobnicate"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), 2) << c.what;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << ": " << err_.str();
+    }
+}
+
+#if defined(SKYVANE_LANDINGEVAL_BUILD_DIR)
+// The wrapper script finds the built tool through SKYVANE_BUILD and passes arguments and status on.
+TEST_F(LandingEvalTool, WrapperScriptRunsTheBuiltTool)
+{
+    const std::string csv = write_csv(synthetic_flight());
+    const std::string script = std::string(SKYVANE_TEST_SOURCE_DIR) + "/tools/landingeval";
+    const std::string out = (dir_ / "out.txt").string();
+    const std::string cmd = "SKYVANE_BUILD='" SKYVANE_LANDINGEVAL_BUILD_DIR "' '" + script + "' '" +
+                            csv + "' --airport TEST --runway 09 --navdata '" + dir_.string() +
+                            "' > '" + out + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream f(out);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Landing: TEST 09, 357 m past threshold"), std::string::npos) << text;
+    const std::string bad = "SKYVANE_BUILD='" SKYVANE_LANDINGEVAL_BUILD_DIR "' '" + script +
+                            "' '" + (dir_ / "none.csv").string() + "' > /dev/null 2>&1";
+    const int status = std::system(bad.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+#endif
+
+}  // namespace
