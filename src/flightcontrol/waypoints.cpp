@@ -163,7 +163,14 @@ void process_waypointcheck()
             else
                 advance_queue(a);
         }
-        if (a.selectedtarget != a.lselectedtarget) tune_radios(a);
+        if (a.selectedtarget != a.lselectedtarget) {
+            tune_radios(a);
+            // The distance jumps from the old target (or from 0) to the new one. Measured as a
+            // rate, the jump would read as flying away and capture a vectored landing's hover
+            // at once, wherever the aircraft is; the rate starts again from this distance.
+            a.targetdistancerate = 0.0;
+            a.ltargetdistance = a.targetdistance;
+        }
     }
     a.driftangle = 0.1;
     a.lselectedtarget = a.selectedtarget;

@@ -5,6 +5,7 @@
 #include "commands/flightplan_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
+#include "simlink/connection.h"
 #include "simlink/outputs.h"
 
 namespace {
@@ -60,6 +61,23 @@ const Column columns[] = {
     {"trackingmode", [] { return double(trackingmode); }},
     {"fpactive", [] { return double(app->fpactive); }},
     {"fpline", [] { return double(app->fpline); }},
+    // Navigation: the bearing flown (deg, wind-corrected, magnetic unless true headings), the
+    // selection queue as indices into the target index, the manoeuvre's fix number.
+    {"targetbearing", [] { return app->targetbearing; }},
+    {"windcorrection", [] { return app->windcorrection; }},
+    {"targetdistancerate", [] { return app->targetdistancerate; }},
+    {"nexttarget", [] { return double(app->nexttarget); }},
+    {"nexttarget2", [] { return double(app->nexttarget2); }},
+    {"nexttarget3", [] { return double(app->nexttarget3); }},
+    {"trackingtarget", [] { return double(trackingtarget); }},
+    {"loccourse", [] { return loccourse; }},
+    {"ilselevation", [] { return app->ilselevation; }},
+    {"tgtlocklost", [] { return double(tgtlocklost); }},
+    {"aphmode", [] { return double(app->aphmode); }},
+    {"apsmode", [] { return double(app->apsmode); }},
+    {"velbodyx", [] { return app->velbodyx; }},
+    {"velbodyz", [] { return app->velbodyz; }},
+    {"brakeshold", [] { return double(app->brakeshold); }},
 };
 
 }  // namespace

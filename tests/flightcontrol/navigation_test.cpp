@@ -93,6 +93,37 @@ TEST_F(Navigation, ReachedOnlyWithAFollowingTarget)
     EXPECT_EQ(a.selectedtarget, near);
 }
 
+// The rate of the distance drives the vectored landing's capture (growing: over the target).
+// Changing the selection must not read the jump from one target's distance to the other's as a
+// rate, or a vectored landing begun 1.6 km out hovers down where it is.
+TEST_F(Navigation, ANewSelectionDoesNotReadTheDistanceJumpAsARate)
+{
+    Autopilot& a = *app;
+    const int near = add(12, 200, 0, "NEAR");
+    const int far = add(12, 1600, 0, "FAR");
+    // The hand-made list stands: no rebuild, no module start-up in the bookkeeping step.
+    a.targetsbuilt = 1;
+    a.indexlatitude = a.latitude;
+    a.indexlongitude = a.longitude;
+    initmodule = true;
+    a.selectedtarget = near;
+    process_waypointcheck();
+    simtime = 0.1;
+    process_basicstuff();  // the rate of this target's (still) distance
+    a.selectedtarget = far;
+    process_waypointcheck();
+    EXPECT_EQ(a.targetdistancerate, 0.0);
+    simtime = 0.2;
+    process_basicstuff();
+    EXPECT_NEAR(a.targetdistancerate, 0.0, 1e-9);  // not +14000 m/s
+    // Once the selection stands, the rate is measured again.
+    a.latitude += 10.0 / RADIUS_EARTH;  // 10 m nearer in one cycle
+    process_waypointcheck();
+    simtime = 0.3;
+    process_basicstuff();
+    EXPECT_NEAR(a.targetdistancerate, -100.0, 1.0);
+}
+
 TEST_F(Navigation, ManoeuvreFixesFollowInTurnAndWrap)
 {
     Autopilot& a = *app;
