@@ -58,8 +58,9 @@ PlanFileRead read_plan_text(std::string_view bytes, const std::string& file)
         r.lines.clear();
         return r;
     }
+    // "end" and "en" are the runner's own: never handed to the interpreter.
     for (const PlanFileLine& l : r.lines)
-        if (!command_claimed(l.text.c_str())) r.unknown.push_back(at(file, l.file_line, "not recognized"));
+        if (l.text != "end" && l.text != "en" && !command_claimed(l.text.c_str())) r.unknown.push_back(at(file, l.file_line, "not recognized"));
     return r;
 }
 

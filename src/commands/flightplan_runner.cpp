@@ -25,8 +25,9 @@ bool blocktimeacc = false;
 
 namespace {
 
-// A finished line settles this long before the next one starts (s). Compared with a margin so
-// that two cycles 100 ms apart never count as "more than 0.1 s" by rounding of the clock.
+// A finished line settles this long before the next one starts (s). Times are compared with a
+// margin so that "more than" never depends on how the clock's milliseconds round to seconds
+// (two cycles 100 ms apart are not more than 0.1 s apart).
 constexpr double LINE_SETTLE_S = 0.1;
 constexpr double CLOCK_MARGIN_S = 1e-6;
 // A waypoint leg counts as reached within these distances: on the ground (m), and the height above
@@ -73,9 +74,9 @@ bool wait_released(Autopilot& a)
     switch (a.fpwaitkind) {
         case FPWAIT_SECONDS: {
             const double rate = timeacc > 0.0 ? timeacc : 1.0;
-            return simtime - a.fpwaitstart > a.fpwaitseconds / rate;
+            return simtime - a.fpwaitstart > a.fpwaitseconds / rate + CLOCK_MARGIN_S;
         }
-        case FPWAIT_ABS_SECONDS: return simtime > a.fpwaitstart + a.fpwaitseconds;
+        case FPWAIT_ABS_SECONDS: return simtime > a.fpwaitstart + a.fpwaitseconds + CLOCK_MARGIN_S;
         case FPWAIT_ALTCLIMB: return a.altitude > v;
         case FPWAIT_ALTDESC: return a.altitude < v;
         case FPWAIT_DISTIN: return a.targetdistance < v;

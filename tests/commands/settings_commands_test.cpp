@@ -1,0 +1,184 @@
+// The settings commands: what each form writes, what it answers, and the forms it leaves to others.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QWidget>
+#include <memory>
+
+#include "../support/cycle_fixture.h"
+#include "command_fixture.h"
+#include "ui/frame_state.h"
+#include "commands/navigation_commands.h"
+#include "commands/settings_commands.h"
+#include "flightcontrol/laws.h"
+#include "navdata/targets.h"
+#include "settings/settings_globals.h"
+#include "ui/console.h"
+
+namespace {
+
+class SettingsCommands : public CommandFixture {
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        test_application();
+        panel_ = std::make_unique<QWidget>();  // the console lives with the panel
+        hApWindow = panel_.get();
+        console_reset();
+        nogear = false;
+        range_multiplier = 1.0;
+        radardlg_range = 10.0;
+        towermode = false;
+        fp_userinput = false;
+        wp_prec_low = 1000.0;
+        wp_prec_high = 10000.0;
+        init_adjusts();
+    }
+    void TearDown() override
+    {
+        hApWindow = nullptr;
+        panel_.reset();
+        CommandFixture::TearDown();
+    }
+    std::unique_ptr<QWidget> panel_;
+};
+
+// Each row: the line, what it must have written, and the console reply (empty: none).
+TEST_F(SettingsCommands, EachFormWritesItsOption)
+{
+    const struct {
+        const char* line;
+        std::function<bool()> written;
+        const char* reply;
+    } cases[] = {
+        {"set nogear", [] { return nogear; }, "No gear during autolandings."},
+        {"set gear", [] { return !nogear; }, "Gear down during autolandings."},
+        {"set navrange high", [] { return range_multiplier == 2.0; }, "Range of NAV targets is set to 'high'."},
+        {"set navrange normal", [] { return range_multiplier == 1.0; }, "Range of NAV targets set to normal."},
+        {"set debug cp", [] { return display_debug_str == 1; }, ""},
+        {"set debug off", [] { return display_debug_str == 0 && dbg_str[0] == '\0'; }, ""},
+        {"set distanceunits miles", [] { return app->fpfeet == 1 && app->fpdistanceunits == 1; }, ""},
+        {"set distanceunits meters", [] { return app->fpfeet == 0 && app->fpdistanceunits == 0; }, ""},
+        {"set speedunits kmh", [] { return app->fpspeedunits == 3 && !app->fpknots && !app->fpmach; }, ""},
+        {"set radarrange 0", [] { return radardlg_range == 0.0; }, ""},
+        {"set maxbank -5", [] { return maxbank == -5.0; }, ""},
+        {"set maxpitch 12.5", [] { return maxpitch == 12.5; }, ""},
+        {"set waypointclimb 800", [] { return app->waypointclimb == 800.0; }, ""},
+        {"set ils short",
+         [] {
+             return ils_entry_distance == 6.0 && approach_entry_altitude == 2000.0 &&
+                    approach_entry_distance == 10.0 && approach_entry_offset_deg == 20.0;
+         },
+         ""},
+        {"set ils normal",
+         [] {
+             return ils_entry_distance == 12.0 && approach_entry_altitude == 3500.0 &&
+                    approach_entry_distance == 20.0 && approach_entry_offset_deg == 20.0;
+         },
+         ""},
+        {"set amplification rudder 2", [] { return true; }, ""},
+        {"set apmodeheli 3ax", [] { return app->heli3axis == 1 && app->climberror == 0.0; }, ""},
+        {"set apmodeheli 4ax", [] { return app->heli3axis == 0; }, ""},
+        {"set apcontrol helicopter", [] { return app->helicopter == 1; }, ""},
+        {"set apcontrol plane", [] { return app->helicopter == 0; }, ""},
+        {"set userinput on", [] { return fp_userinput; }, ""},
+        {"set userinput off", [] { return !fp_userinput; }, ""},
+        {"set wphitprecision 500 8000", [] { return wp_prec_low == 500.0 && wp_prec_high == 8000.0; }, ""},
+        {"set approachentrydistance 15", [] { return approach_entry_distance == 15.0; }, ""},
+        {"set ilsentrydistance 9", [] { return ils_entry_distance == 9.0; }, ""},
+        {"set approachentryoffset 30", [] { return approach_entry_offset_deg == 30.0; }, ""},
+        {"set approachentryaltitude 2500", [] { return approach_entry_altitude == 2500.0; }, ""},
+        {"set cp 0.2", [] { return adj.set[2].p == 0.2; }, "Climb proportional set to 0.200000."},
+        {"set ci 0.03", [] { return adj.set[2].i == 0.03; }, "Climb integral set to 0.030000."},
+        {"set cd 0.5", [] { return adj.set[2].d == 0.5; }, "Climb derivative set to 0.500000."},
+        {"get pid", [] { return true; }, "climb proportinal 0.200000 integral 0.030000 derivative 0.500000 "},
+        {"set towermode on", [] { return towermode; }, "towermode on."},
+        {"set towermode off", [] { return !towermode; }, "towermode off."},
+    };
+    app->climberror = 3.0;
+    for (const auto& c : cases) {
+        console_reset();
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_TRUE(c.written()) << c.line;
+        const std::string expected = c.reply[0] ? std::string(">") + c.reply + "\r\n>" : ">";
+        EXPECT_EQ(console_text(), expected) << c.line;
+    }
+}
+
+// Forms with too few or wrong words are not these handlers' lines; "set ils" alone stays the
+// glide-path command.
+TEST_F(SettingsCommands, IncompleteFormsAreNotClaimed)
+{
+    for (const char* line : {"set wphitprecision 500", "set wphitprecision 500 8000 1", "set navrange",
+                             "set navrange far", "set debug x", "set speedunits feet", "set cp", "set cp 1 2",
+                             "set approachentrydistance 5 and", "set amplification aileron", "set towermode",
+                             "set apcontrol boat", "Set nogear", "set maxbank"}) {
+        console_reset();
+        EXPECT_FALSE(run(line)) << line;
+        EXPECT_NE(console_text().find("Not recognized"), std::string::npos) << line;
+    }
+    EXPECT_EQ(wp_prec_low, 1000.0);
+    ASSERT_TRUE(run("set ils"));
+    EXPECT_EQ(app->apvmode, 5);
+    // A value that is no number changes nothing.
+    maxbank = 30.0;
+    EXPECT_TRUE(run("set maxbank x"));
+    EXPECT_EQ(maxbank, 30.0);
+}
+
+// Knots set the panel's units and the speed set-point; metres afterwards leave the panel in knots,
+// so console speeds stay knots; Mach swaps the engaged speed button; every form reloads the gains.
+TEST_F(SettingsCommands, SpeedUnits)
+{
+    units(true, false, true);
+    app->ias = 60.0;
+    app->truespeed = 70.0;
+    set_button(BTN_MCH, true);
+    set_button(BTN_SPD, false);
+    ASSERT_TRUE(run("set speedunits knots"));
+    EXPECT_TRUE(show_knt);
+    EXPECT_FALSE(show_mach);
+    EXPECT_EQ(app->targetspeed, 60.0);
+    EXPECT_TRUE(button(BTN_SPD));
+    EXPECT_FALSE(button(BTN_MCH));
+    EXPECT_EQ(app->fpknots, 1);
+    EXPECT_EQ(app->fpspeedunits, 1);
+
+    ASSERT_TRUE(run("set speedunits meters"));
+    EXPECT_TRUE(show_knt);
+    EXPECT_EQ(app->fpknots, 0);
+    EXPECT_EQ(app->fpspeedunits, 0);
+    ASSERT_TRUE(run("set speed 100"));
+    EXPECT_NEAR(app->targetspeed, 100.0 * KNOTS, 1e-9);
+
+    const double start_gain = adj.set[2].p;
+    ASSERT_TRUE(run("set cp 0.2"));
+    ASSERT_TRUE(run("set speedunits mach"));
+    EXPECT_EQ(adj.set[2].p, start_gain);
+    EXPECT_TRUE(show_mach);
+    EXPECT_FALSE(show_knt);
+    EXPECT_EQ(app->targetspeed, 70.0);
+    EXPECT_TRUE(button(BTN_MCH));
+    EXPECT_FALSE(button(BTN_SPD));
+    EXPECT_EQ(app->fpmach, 1);
+    EXPECT_EQ(app->fpspeedunits, 2);
+}
+
+// The plan's unit switches count only while a plan runs; "stop fp" clears feet and knots.
+TEST_F(SettingsCommands, PlanUnitsCountWhileAPlanRuns)
+{
+    units(false, false, false);
+    ASSERT_TRUE(run("set speedunits knots"));
+    units(false, false, false);
+    app->fpactive = 1;
+    ASSERT_TRUE(run("set speed 250"));
+    EXPECT_NEAR(app->targetspeed, 250.0 * KNOTS, 1e-9);
+    ASSERT_TRUE(run("stop fp"));
+    ASSERT_TRUE(run("set speed 250"));
+    EXPECT_EQ(app->targetspeed, 250.0);
+    EXPECT_EQ(app->fpdistanceunits, 1);
+}
+
+}  // namespace
