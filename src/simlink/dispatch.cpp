@@ -15,6 +15,7 @@
 #include "ui/console.h"
 #include "ui/flight_record.h"
 #include "ui/message_box.h"
+#include "ui/panel_fields.h"
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
 
@@ -94,7 +95,10 @@ void on_event(const sc::RecvEvent& e)
                                                   sc::SimObjectType::user);
             sec4changed = !sec4changed;
             break;
-        case EVT_1SEC: traffic_refresh(); break;
+        case EVT_1SEC:
+            traffic_refresh();
+            UpdateDlg();
+            break;
         case EVT_SIMSTOP: simrunning = false; break;
         case EVT_PAUSED: simpaused = true; break;
         case EVT_UNPAUSED: {

@@ -1,15 +1,254 @@
 #include "ui/ap_panel.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <string>
 
+#include "flightcontrol/autopilot.h"
+#include "settings/settings_globals.h"
+#include "ui/console.h"
 #include "ui/frame.h"
 #include "ui/frame_state.h"
+#include "ui/panel_buttons.h"
+#include "ui/panel_fields.h"
+#include "ui/panel_state.h"
 #include "ui/session_log.h"
+
+namespace {
+
+QFont panel_font() { return QFont("Liberation Sans", 8); }
+
+struct ButtonDef {
+    const char* caption;
+    int id, slot, x, y, w, h;
+    const char* tip;
+};
+constexpr ButtonDef button_defs[] = {
+    {"AP", 40057, BTN_AP, 7, 1, 35, 20, "Main button"},
+    {"NAV", 40058, BTN_NAV, 27, 53, 20, 14, "NAV button"},
+    {"SPD", 40059, BTN_SPD, 57, 53, 20, 14, "Speed button"},
+    {"MCH", 40060, BTN_MCH, 82, 53, 21, 14, "Speed MACH button"},
+    {"HDG", 40061, BTN_HDG, 112, 53, 21, 14, "Heading button"},
+    {"APR", 40072, BTN_APR, 155, 53, 20, 14, "Altitude approach button"},
+    {"LVL", 40070, BTN_LVL, 215, 53, 20, 14, "Altitude level control button"},
+    {"-V-", 40097, BTN_INV, 8, 69, 14, 14, "Inverted flight button (use with CTRL key!)"},
+    {"T/O", 40064, BTN_TO, 28, 69, 18, 14, "Helicopter takeoff button"},
+    {"LND", 40065, BTN_LND, 58, 69, 20, 14, "Helicopter land button"},
+    {"STP", 40098, BTN_STP, 83, 69, 20, 15, "Helicopter hover button"},
+    {"VCT", 40067, BTN_VCT, 113, 69, 19, 14, "Vector flight button"},
+    {"HLD", 40071, BTN_HLD, 155, 68, 20, 14, "Altitude hold alt button"},
+    {"ALT", 40068, BTN_ALT, 185, 68, 18, 14, "Altitude control main button"},
+    {"V/S", 40069, BTN_VS, 215, 68, 20, 14, "Altitude climb control button"},
+    {"CAM", 1003, BTN_CAM, 8, 91, 20, 15, "Take screenshot button"},
+};
+
+struct FieldDef {
+    PanelField field;
+    const char* label;
+    int label_id, lx, lw;
+    int edit_id, x, w;
+    const char* tip;
+    int spin_id, sx;
+};
+// All fields share their rows: labels at y 23 (height 8), fields at y 33 (height 13), arrows
+// at y 33 (11 x 15).
+constexpr FieldDef field_defs[] = {
+    {FIELD_COURSE, "Course", 40035, 7, 23, 40052, 7, 32, "Enter course here", 40051, 38},
+    {FIELD_SPEED, "Speed", 40032, 51, 22, 40053, 51, 32, "Enter speed here", 40050, 82},
+    {FIELD_HEADING, "Heading", 40031, 96, 28, 40083, 96, 32, "Enter heading here", 40049, 127},
+    {FIELD_VS, "Vert Speed", 40039, 142, 36, 40045, 142, 47, "Enter climbrate here", 40048, 187},
+    {FIELD_ALT, "Altitude", 40036, 201, 24, 40046, 201, 47, "Enter altitude here", 40047, 246},
+};
+
+Qt::KeyboardModifiers step_modifiers;
+
+// A mode button: a push-like toggle whose handler learns the modifiers of the click itself.
+class ModeButton : public QPushButton {
+public:
+    ModeButton(const QString& text, QWidget* parent) : QPushButton(text, parent) { setCheckable(true); }
+    Qt::KeyboardModifiers click_modifiers;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        click_modifiers = e->modifiers();
+        QPushButton::mouseReleaseEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        click_modifiers = e->modifiers();
+        QPushButton::keyReleaseEvent(e);
+    }
+};
+
+// A set-point field: its text becomes the set-point when it loses the keyboard focus.
+class FieldEdit : public QLineEdit {
+public:
+    FieldEdit(PanelField f, QWidget* parent) : QLineEdit(parent), field(f) {}
+    PanelField field;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        const std::string typed = text().left(255).toStdString();
+        if (panel_field_typed(field, typed.c_str())) {
+            if (auto* panel = qobject_cast<ApPanel*>(window())) panel->refresh();
+            deselect();
+        }
+        QLineEdit::focusOutEvent(e);
+    }
+};
+
+// The console field: Enter hands the line behind the last prompt to the interpreter.
+class ConsoleEdit : public QPlainTextEdit {
+public:
+    explicit ConsoleEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+            QPlainTextEdit::keyPressEvent(e);
+            return;
+        }
+        std::string text = toPlainText().toStdString();
+        std::string crlf;
+        for (char c : text) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        console_set_text(crlf);
+        console_enter_line("");
+        if (auto* panel = qobject_cast<ApPanel*>(window())) panel->refresh_console();
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        moveCursor(QTextCursor::End);
+        ensureCursorVisible();
+        QPlainTextEdit::focusInEvent(e);
+    }
+};
+
+template <class T>
+T* child(QWidget* panel, int id)
+{
+    return panel->findChild<T*>(QString::number(id));
+}
+
+void place(QWidget* w, int id, int x, int y, int width, int height, const char* tip)
+{
+    w->setObjectName(QString::number(id));
+    w->setGeometry(dlu_to_px(x, y, width, height));
+    w->setFont(panel_font());
+    if (tip && addtooltips) w->setToolTip(tip);
+}
+
+void set_heli_buttons_enabled(QWidget* panel, bool enabled)
+{
+    for (int id : {40064, 40065, 40098})
+        if (auto* b = child<QPushButton>(panel, id)) b->setEnabled(enabled);
+}
+
+}  // namespace
+
+QRect dlu_to_px(int x, int y, int w, int h)
+{
+    const QFontMetrics m(panel_font());
+    const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const double unit_x = m.horizontalAdvance(letters) / 52.0 / 4.0;
+    const double unit_y = m.height() / 8.0;
+    // Edges are converted, not sizes, so neighbours meet exactly and nothing outgrows the panel.
+    const auto px = [](int dlu, double unit) { return int(dlu * unit + 0.5); };
+    const int left = px(x, unit_x), top = px(y, unit_y);
+    return QRect(left, top, px(x + w, unit_x) - left, px(y + h, unit_y) - top);
+}
 
 ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setWindowTitle("Autopilot Main Panel");
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(panel_font());
+    resize(dlu_to_px(0, 0, 263, 158).size());
+
+    for (const ButtonDef& d : button_defs) {
+        auto* b = new ModeButton(d.caption, this);
+        place(b, d.id, d.x, d.y, d.w, d.h, d.tip);
+        const int slot = d.slot;
+        connect(b, &QPushButton::clicked, this, [this, b, slot] {
+            const Qt::KeyboardModifiers mods = b->click_modifiers;
+            b->click_modifiers = Qt::NoModifier;
+            // The record is authoritative: the handler flips the mark itself.
+            dlg_marks[slot] = !b->isChecked();
+            panel_button_clicked(slot, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
+            refresh();
+        });
+    }
+    for (const FieldDef& d : field_defs) {
+        auto* label = new QLabel(d.label, this);
+        place(label, d.label_id, d.lx, 23, d.lw, 8, nullptr);
+        auto* edit = new FieldEdit(d.field, this);
+        place(edit, d.edit_id, d.x, 33, d.w, 13, d.tip);
+        const QRect r = dlu_to_px(d.sx, 33, 11, 15);
+        const PanelField field = d.field;
+        for (int half = 0; half < 2; ++half) {
+            auto* arrow = new QToolButton(this);
+            arrow->setObjectName(QString::number(d.spin_id) + (half ? "-down" : "-up"));
+            arrow->setArrowType(half ? Qt::DownArrow : Qt::UpArrow);
+            arrow->setGeometry(r.x(), r.y() + half * r.height() / 2, r.width(), r.height() / 2);
+            const bool up = half == 0;
+            connect(arrow, &QToolButton::clicked, this, [this, field, up] {
+                const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+                panel_field_step(field, up, mods & Qt::ControlModifier, mods & Qt::ShiftModifier, false);
+                refresh();
+            });
+        }
+    }
+    auto* status = new QLabel("not connected.", this);
+    place(status, 40074, 53, 6, 200, 8, nullptr);
+
+    auto* kind = new QComboBox(this);
+    place(kind, 40076, 40, 93, 40, 64, nullptr);
+    kind->setGeometry(dlu_to_px(40, 93, 40, 13));  // the closed list is one line high
+    kind->addItems({"Fixed Wing", "Helicopter"});
+    connect(kind, &QComboBox::activated, this, [this, kind](int) {
+        const std::string text = kind->currentText().toStdString();
+        set_heli_buttons_enabled(this, panel_aircraft_kind_chosen(text.c_str()));
+    });
+
+    struct ReadoutDef {
+        int id, x, w;
+        const char* tip;
+    };
+    for (const ReadoutDef& d : {ReadoutDef{1000, 90, 30, "Flightplan or tracking mode"},
+                                ReadoutDef{40080, 128, 60, "Current target"},
+                                ReadoutDef{1002, 191, 30, "Heading to target"},
+                                ReadoutDef{40081, 225, 30, "Distance to target"}}) {
+        auto* r = new QLineEdit(this);
+        r->setReadOnly(true);
+        place(r, d.id, d.x, 93, d.w, 13, d.tip);
+    }
+
+    auto* console = new ConsoleEdit(this);
+    place(console, 40082, 5, 113, 250, 45, "Enter keyboard commands here");
+    console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    set_heli_buttons_enabled(this, false);
+
+    // Console lines arrive from every part of the program, some from other threads: the field
+    // follows the console text on the main thread.
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &ApPanel::refresh_console);
+    timer->start(100);
 }
 
 ApPanel::~ApPanel()
@@ -20,6 +259,41 @@ ApPanel::~ApPanel()
     if (hApWindow == this) hApWindow = nullptr;
 }
 
+void ApPanel::refresh()
+{
+    for (const ButtonDef& d : button_defs)
+        if (auto* b = child<QPushButton>(this, d.id)) b->setChecked(dlg_marks[d.slot]);
+    // A field is written when its text changed in the state (a display function or a step), so
+    // what the operator is typing stays until then.
+    for (const FieldDef& d : field_defs) {
+        auto* e = child<QLineEdit>(this, d.edit_id);
+        if (!e || shown_fields_[d.field] == panel_field_text[d.field]) continue;
+        shown_fields_[d.field] = panel_field_text[d.field];
+        e->setText(panel_field_text[d.field]);
+    }
+    const PanelReadouts r = panel_readouts();
+    if (auto* e = child<QLineEdit>(this, 1000)) e->setText(r.mode);
+    if (auto* e = child<QLineEdit>(this, 40080)) e->setText(r.target);
+    if (auto* e = child<QLineEdit>(this, 1002)) e->setText(r.bearing);
+    if (auto* e = child<QLineEdit>(this, 40081)) e->setText(r.distance);
+    if (auto* l = child<QLabel>(this, 40074)) l->setText(r.status);
+}
+
+void ApPanel::refresh_console()
+{
+    const std::string text = console_text();
+    if (text == shown_console_) return;
+    shown_console_ = text;
+    std::string lf;
+    for (char c : text)
+        if (c != '\r') lf += c;
+    auto* console = child<QPlainTextEdit>(this, 40082);
+    if (!console) return;
+    console->setPlainText(QString::fromStdString(lf));
+    console->moveCursor(QTextCursor::End);
+    console->ensureCursorVisible();
+}
+
 void ApPanel::closeEvent(QCloseEvent* event)
 {
     // Closing the panel ends the program.
@@ -27,9 +301,47 @@ void ApPanel::closeEvent(QCloseEvent* event)
     request_shutdown();
 }
 
+void ApPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        panel_background_ctrl_click();
+        refresh();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ApPanel::wheelEvent(QWheelEvent* event)
+{
+    if (wheel_steps(event->angleDelta().y(), event->modifiers()))
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
+}
+
+bool ApPanel::wheel_steps(int delta, Qt::KeyboardModifiers mods)
+{
+    auto* focused = dynamic_cast<FieldEdit*>(focusWidget());
+    if (!focused) return false;
+    // Fine-grained wheels report small deltas: whole steps of 120 only, the rest kept.
+    wheel_rest_ += delta;
+    while (wheel_rest_ >= 120 || wheel_rest_ <= -120) {
+        const bool up = wheel_rest_ > 0;
+        wheel_rest_ += up ? -120 : 120;
+        panel_field_step(focused->field, up, mods & Qt::ControlModifier, mods & Qt::ShiftModifier, true);
+    }
+    refresh();
+    return true;
+}
+
 ApPanel* create_ap_panel(QWidget* owner)
 {
     auto* panel = new ApPanel(owner);
     hApWindow = panel;
+    panel->refresh_console();
     return panel;
+}
+
+void panel_refresh_widgets()
+{
+    if (auto* panel = qobject_cast<ApPanel*>(hApWindow)) panel->refresh();
 }

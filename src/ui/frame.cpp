@@ -24,6 +24,7 @@
 #include "ui/flight_record.h"
 #include "ui/frame_state.h"
 #include "ui/message_box.h"
+#include "ui/panel_fields.h"
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
 #include "ui/sim_start.h"
@@ -182,9 +183,12 @@ int WinMain(const FrameOptions& options)
     if (!create_ap_panel(hSkvWindow)) {
         write_dbgline("Error: Unable to create AP panel ! ");
         MessageBox("Unable to create Skyvane Panel", "Warning!", MB_OK | MB_ICONINFORMATION);
-    } else if (!options.headless) {
-        hApWindow->resize(400, 300);
-        hApWindow->show();
+    } else {
+        UpdateDlg();
+        if (!options.headless) {
+            hApWindow->move(apxpos, apypos);
+            hApWindow->show();
+        }
     }
 
     std::signal(SIGINT, on_stop_signal);

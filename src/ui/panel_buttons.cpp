@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "commands/flightplan_state.h"
@@ -174,10 +175,7 @@ void click_vct()
 
 void click_inv(bool ctrl)
 {
-    if (!ctrl) {
-        dlg_marks[BTN_INV] = on(BTN_INV);  // without Ctrl the click changes nothing
-        return;
-    }
+    if (!ctrl) return;  // the flipped mark returns to the record at the next refresh
     if (on(BTN_INV)) {
         set_record(BTN_INV, false);
         send("play sound click");
@@ -327,10 +325,15 @@ void click_alt()
 
 }  // namespace
 
-void refresh_button_marks()
+bool panel_aircraft_kind_chosen(const char* text)
 {
-    for (int slot = 0; slot < DLG_BUTTON_COUNT; ++slot)
-        if (slot != BTN_CAM) dlg_marks[slot] = dlg_buttons[slot].engaged;
+    if (!app || !text) return false;
+    send("play sound switch_small");
+    const bool fixed_wing = std::strstr(text, "Fixed Wing") != nullptr;
+    app->helicopter = fixed_wing ? 0 : 1;
+    init_adjusts();
+    set_record(BTN_HELI, !fixed_wing);
+    return !fixed_wing;
 }
 
 void panel_button_clicked(int slot, bool ctrl, bool shift)

@@ -14,5 +14,6 @@ void switch_ap_off();
 // Clicks every engaged mode button off, in a fixed order, as if the operator had done it.
 void click_apdisplays_off();
 
-// Sets every mark from its record (the screenshot button's excepted): the periodic refresh.
-void refresh_button_marks();
+// The aircraft-kind list's choice (its item text): the helicopter laws on or off. Returns whether
+// the helicopter buttons (T/O, LND, STP) are to be enabled.
+bool panel_aircraft_kind_chosen(const char* text);

@@ -1,10 +1,12 @@
 // The panel's mode buttons without their widgets: which records change and which command lines
 // each click sends, and `switch apbuttons off` clicking every engaged button off.
 #include <algorithm>
+#include <cmath>
 
 #include "command_fixture.h"
 #include "media/alert.h"
 #include "ui/panel_buttons.h"
+#include "ui/panel_fields.h"
 
 namespace {
 
@@ -127,6 +129,137 @@ TEST_F(PanelButtons, MasterSwitchOffStopsEverything)
     EXPECT_TRUE(button(BTN_AP));
     EXPECT_TRUE(alertmode);
     EXPECT_EQ(sent(), (Lines{"set alt 5000", "run apv", "head  90", "run speed 51.444400"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Arrow and wheel steps on the set-point fields: (field, start value, up, ctrl, shift) -> value.
+struct StepCase {
+    PanelField field;
+    double start;
+    bool up, ctrl, shift;
+    double expected;
+};
+
+class PanelFieldSteps : public CommandFixture, public ::testing::WithParamInterface<StepCase> {};
+
+double panel_value(PanelField f)
+{
+    switch (f) {
+    case FIELD_COURSE: return app->panelcourse;
+    case FIELD_HEADING: return app->panelheading;
+    case FIELD_SPEED: return app->panelspeed;
+    case FIELD_VS: return app->panelclimb;
+    case FIELD_ALT: return app->panelaltitude;
+    default: return -1.0;
+    }
+}
+
+void set_panel_value(PanelField f, double v)
+{
+    switch (f) {
+    case FIELD_COURSE: app->panelcourse = v; break;
+    case FIELD_HEADING: app->panelheading = v; break;
+    case FIELD_SPEED: app->panelspeed = v; break;
+    case FIELD_VS: app->panelclimb = v; break;
+    case FIELD_ALT: app->panelaltitude = v; break;
+    default: break;
+    }
+}
+
+TEST_P(PanelFieldSteps, StepsAndLimits)
+{
+    const StepCase c = GetParam();
+    set_panel_value(c.field, c.start);
+    panel_field_step(c.field, c.up, c.ctrl, c.shift, false);
+    EXPECT_NEAR(panel_value(c.field), c.expected, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanelFieldSteps,
+    ::testing::Values(StepCase{FIELD_HEADING, 359, true, false, false, 360},
+                      StepCase{FIELD_HEADING, 360, true, false, false, 0},
+                      StepCase{FIELD_HEADING, 0, false, false, false, 360},
+                      StepCase{FIELD_HEADING, 360, false, false, false, 359},
+                      StepCase{FIELD_COURSE, 360, true, false, false, 0},
+                      StepCase{FIELD_ALT, 1234, true, false, false, 1300},
+                      StepCase{FIELD_ALT, 1234, false, false, false, 1100},
+                      StepCase{FIELD_ALT, 1234, true, false, true, 2200},
+                      StepCase{FIELD_ALT, 1234, true, true, false, 1235},
+                      StepCase{FIELD_ALT, 1234, true, true, true, 1235},  // Ctrl wins
+                      StepCase{FIELD_ALT, 50, false, false, false, 0},
+                      StepCase{FIELD_VS, 250, true, false, false, 400},
+                      StepCase{FIELD_VS, 250, false, false, false, 200},
+                      StepCase{FIELD_VS, -250, true, false, false, -100},
+                      StepCase{FIELD_VS, -250, false, false, false, -300},
+                      StepCase{FIELD_SPEED, 0, false, false, false, 0},
+                      StepCase{FIELD_SPEED, 100, true, false, true, 110}));
+
+TEST_F(PanelButtons, SpeedStepsFollowTheSpeedUnit)
+{
+    show_knt = true;
+    app->panelspeed = 100.0;
+    panel_field_step(FIELD_SPEED, true, false, false, false);
+    EXPECT_NEAR(app->targetspeed, 101.0 * KNOTS, 1e-9);
+    EXPECT_STREQ(panel_field_text[FIELD_SPEED], "101");
+
+    // MCH twice: neither knots nor Mach, the field in metres per second.
+    panel_button_clicked(BTN_MCH);
+    EXPECT_TRUE(show_mach);
+    panel_button_clicked(BTN_MCH);
+    EXPECT_FALSE(show_mach);
+    EXPECT_FALSE(show_knt);
+    app->panelspeed = 0.5;
+    panel_field_step(FIELD_SPEED, true, false, false, true);
+    EXPECT_NEAR(app->panelspeed, 0.51, 1e-9);
+    EXPECT_NEAR(app->targetspeed, 0.51, 1e-9);
+    EXPECT_STREQ(panel_field_text[FIELD_SPEED], "0.51");
+}
+
+TEST_F(PanelButtons, TypedFieldsTakeDigitsOnly)
+{
+    app->targetheading = 90.0;
+    EXPECT_TRUE(panel_field_typed(FIELD_HEADING, "0250"));
+    EXPECT_STREQ(panel_field_text[FIELD_HEADING], "   250");
+    EXPECT_DOUBLE_EQ(app->targetheading, 250.0);
+    EXPECT_TRUE(panel_field_typed(FIELD_HEADING, "400"));
+    EXPECT_DOUBLE_EQ(app->targetheading, 0.0);
+    for (const char* bad : {"12a", "-5", "1.5", " 7"}) {
+        EXPECT_FALSE(panel_field_typed(FIELD_ALT, bad)) << bad;
+        EXPECT_FALSE(panel_field_typed(FIELD_HEADING, bad)) << bad;
+    }
+    EXPECT_DOUBLE_EQ(app->targetheading, 0.0);
+    EXPECT_TRUE(panel_field_typed(FIELD_ALT, "5000"));
+    EXPECT_DOUBLE_EQ(app->targetaltitude, 5000.0 * FEET);
+    EXPECT_TRUE(panel_field_typed(FIELD_VS, "600"));
+    EXPECT_DOUBLE_EQ(app->targetclimb, 600.0 / 60.0 * FEET);
+    // A run of digits far beyond any altitude is still a finite number.
+    EXPECT_TRUE(panel_field_typed(FIELD_ALT, std::string(300, '9').c_str()));
+    EXPECT_TRUE(std::isfinite(app->targetaltitude));
+}
+
+TEST_F(PanelButtons, ReadoutsNameModeDistanceAndStatus)
+{
+    app->fpactive = 1;
+    trackingmode = 3;
+    app->targetdistance = 150000.0;
+    dlg_readings[7].value = 150000.0;
+    app->heading = 5.0;
+    app->ias = 100.0 * KNOTS;
+    app->climbrate = 500.0 / 60.0 * FEET;
+    app->altitude = 1234.0 * FEET;
+    PanelReadouts r = panel_readouts();
+    EXPECT_STREQ(r.mode, "FP TR");
+    EXPECT_STREQ(r.distance, "  81");
+    EXPECT_STREQ(r.status, "HDG 005 deg IAS: 0100 knt VS: 0500 ft/m ALT: 01234 ft");
+    app->fpactive = 0;
+    app->targetdistance = dlg_readings[7].value = 1852.0;
+    r = panel_readouts();
+    EXPECT_STREQ(r.mode, "TR");
+    EXPECT_STREQ(r.distance, "  1.0");
+    trackingmode = 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <string>
@@ -82,18 +83,31 @@ TEST(Frame, BadOptionsExitWithTwoAndAMessage)
     std::filesystem::remove_all(dir);
 }
 
-// Parsed columns of a telemetry row.
-std::vector<double> columns(const std::string& line)
+// Comma-separated fields of a telemetry line.
+std::vector<std::string> fields(const std::string& line)
 {
-    std::vector<double> v;
+    std::vector<std::string> v;
     std::size_t pos = 0;
     while (pos <= line.size()) {
         const auto comma = line.find(',', pos);
-        v.push_back(std::stod(line.substr(pos, comma - pos)));
+        v.push_back(line.substr(pos, comma - pos));
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
     return v;
+}
+
+// The last row of a telemetry file by column name (the columns grow as the program does).
+std::map<std::string, double> last_row(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string header, line, last;
+    std::getline(in, header);
+    while (std::getline(in, line)) last = line;
+    const std::vector<std::string> names = fields(header), values = fields(last);
+    std::map<std::string, double> row;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) row[names[i]] = std::stod(values[i]);
+    return row;
 }
 
 // Lined up on a runway of the shipped demo region: standing on it, at the airport's elevation
@@ -106,18 +120,14 @@ TEST(Frame, StartsOnADemoRunway)
                                     dir);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Connected to SimConnect !"), r.log.end());
-    std::ifstream in(dir / "t.csv");
-    std::string line, last;
-    std::getline(in, line);
-    while (std::getline(in, line)) last = line;
-    const auto v = columns(last);
+    auto v = last_row(dir / "t.csv");
     ASSERT_GE(v.size(), 15u);
-    EXPECT_NEAR(v[1] * 57.29577951308238, 37.611694, 0.0005);   // latitude at the threshold
-    EXPECT_NEAR(v[2] * 57.29577951308238, -122.358374, 0.0005);
-    EXPECT_NEAR(v[5] / 0.3048, 13.0, 1.0);                      // ground at the airport
-    EXPECT_LT(v[4], 3.0);                                       // height above it: the gear
-    EXPECT_NEAR(v[6] + v[7], 297.9, 0.5);                       // magnetic + variation = true
-    EXPECT_EQ(v[14], 1.0);                                      // on the ground
+    EXPECT_NEAR(v["latitude"] * 57.29577951308238, 37.611694, 0.0005);  // at the threshold
+    EXPECT_NEAR(v["longitude"] * 57.29577951308238, -122.358374, 0.0005);
+    EXPECT_NEAR(v["groundaltitude"] / 0.3048, 13.0, 1.0);  // ground at the airport
+    EXPECT_LT(v["altitudeagl"], 3.0);                      // height above it: the gear
+    EXPECT_NEAR(v["heading"] + v["magvar"], 297.9, 0.5);   // magnetic + variation = true
+    EXPECT_EQ(v["onground"], 1.0);
     for (const char* bad : {"--airport KSFO --runway 99", "--airport XXXX --runway 28L"}) {
         const RunResult b = run_skyvane(std::string("--headless ") + bad, dir);
         EXPECT_EQ(b.exit_code, 2) << bad;
@@ -164,10 +174,7 @@ TEST(Frame, ScriptedClimbLevelsAtTheNewAltitude)
         const RunResult r = run_skyvane(start + how, dir);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_NE(r.output.find("Altitude set to 5000 ft."), std::string::npos) << how << r.output;
-        std::ifstream in(dir / "t.csv");
-        std::string line, last;
-        while (std::getline(in, line)) last = line;
-        EXPECT_NEAR(columns(last)[3] / 0.3048, 5000.0, 50.0) << how;
+        EXPECT_NEAR(last_row(dir / "t.csv")["altitude"] / 0.3048, 5000.0, 50.0) << how;
     }
     std::filesystem::remove_all(dir);
 }
@@ -204,11 +211,9 @@ TEST(Frame, TelemetryOfAStartInTheAir)
             ++rows;
         }
         EXPECT_GE(rows, 290) << aircraft;  // 30 s of 100 ms cycles once connected
-        // Last row: simtime, lat, lon, altitude (m) ... onground is the 15th column.
-        const std::vector<double> v = columns(last);
-        ASSERT_GE(v.size(), 15u);
-        EXPECT_GT(v[3], 5000 * 0.3048 - 300) << aircraft << ": still flying near its start altitude";
-        EXPECT_EQ(v[14], 0.0) << aircraft << ": not on the ground";
+        auto v = last_row(dir / "t.csv");
+        EXPECT_GT(v["altitude"], 5000 * 0.3048 - 300) << aircraft << ": still flying near its start altitude";
+        EXPECT_EQ(v["onground"], 0.0) << aircraft << ": not on the ground";
     }
     std::filesystem::remove_all(dir);
 }

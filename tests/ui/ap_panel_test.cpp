@@ -1,0 +1,88 @@
+// The panel's widgets: every control of the layout exists under its id, inside the panel, and
+// forwards clicks, wheel steps and console lines to the panel logic.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "../support/cycle_fixture.h"
+#include "ui/ap_panel.h"
+#include "ui/console.h"
+#include "ui/panel_fields.h"
+#include "ui/panel_state.h"
+
+namespace {
+
+class ApPanelWidgets : public CycleFixture {
+protected:
+    void SetUp() override
+    {
+        CycleFixture::SetUp();
+        hApWindow = nullptr;
+        console_reset();
+        panel_widget_.reset(create_ap_panel(nullptr));
+        ASSERT_EQ(hApWindow, panel_widget_.get());
+    }
+    void TearDown() override
+    {
+        panel_widget_.reset();
+        CycleFixture::TearDown();
+    }
+    template <class T>
+    T* control(const char* id)
+    {
+        return panel_widget_->findChild<T*>(id);
+    }
+    std::unique_ptr<ApPanel> panel_widget_;
+};
+
+TEST_F(ApPanelWidgets, EveryControlExistsInsideThePanel)
+{
+    const QRect inside = panel_widget_->rect();
+    for (const char* id : {"40057", "40058", "40059", "40060", "40061", "40072", "40070", "40097", "40064",
+                           "40065", "40098", "40067", "40071", "40068", "40069", "1003", "40035", "40052",
+                           "40051-up", "40051-down", "40032", "40053", "40031", "40083", "40039", "40045",
+                           "40036", "40046", "40047-up", "40074", "40076", "1000", "40080", "1002", "40081",
+                           "40082"}) {
+        QWidget* w = control<QWidget>(id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_TRUE(inside.contains(w->geometry())) << id;
+        EXPECT_GT(w->width(), 0) << id;
+    }
+    // Fixed wing at start: the helicopter buttons are disabled until the list says otherwise.
+    EXPECT_FALSE(control<QPushButton>("40064")->isEnabled());
+    auto* kind = control<QComboBox>("40076");
+    kind->setCurrentIndex(1);
+    emit kind->activated(1);
+    EXPECT_TRUE(control<QPushButton>("40064")->isEnabled());
+    EXPECT_TRUE(app->helicopter);
+}
+
+TEST_F(ApPanelWidgets, ClickWheelAndConsoleReachThePanelLogic)
+{
+    auto* hld = control<QPushButton>("40071");
+    app->altitude = 1000.0;
+    hld->click();
+    EXPECT_TRUE(dlg_buttons[BTN_HLD].engaged);
+    EXPECT_TRUE(hld->isChecked());
+    EXPECT_TRUE(control<QPushButton>("40068")->isChecked()) << "HLD switches ALT on";
+    hld->click();
+    EXPECT_FALSE(dlg_buttons[BTN_HLD].engaged);
+    EXPECT_FALSE(hld->isChecked());
+
+    // Three small wheel deltas of 40 make one step of the focused altitude field.
+    auto* alt = control<QLineEdit>("40046");
+    app->panelaltitude = 1234.0;
+    alt->setFocus();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(panel_widget_->wheel_steps(40, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(app->panelaltitude, 1300.0);
+    EXPECT_STREQ(panel_field_text[FIELD_ALT], "1300");
+    EXPECT_EQ(alt->text(), "1300");
+
+    add_keyb_buffer("hello from the program", 0);
+    panel_widget_->refresh_console();
+    EXPECT_TRUE(control<QPlainTextEdit>("40082")->toPlainText().contains("hello from the program\n>"));
+}
+
+}  // namespace
