@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "commands/flightplan_check.h"
+#include "commands/flightplan_commands.h"
+#include "commands/flightplan_state.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
@@ -41,8 +44,42 @@ FrameOptions frame_options;
 std::uint64_t run_start_ms = 0;     // clock reading when the message loop started
 std::atomic<bool> stop_signalled{false};
 bool exec_posted = false;  // the --exec lines have been handed to the console
+bool plan_started = false; // the --plan file has been loaded and its run requested
+int exit_code = 0;         // of the message loop: 1 a plan that failed, 3 one --duration cut short
 
 void on_stop_signal(int) { stop_signalled = true; }
+
+// The --plan file, after the --exec lines: loaded now, run by a console line queued behind them.
+void start_plan()
+{
+    plan_started = true;
+    if (!load_flightplan(frame_options.plan, std::filesystem::path(frame_options.plan).stem().c_str())) {
+        std::fprintf(stderr, "skyvane: the flight plan '%s' could not be loaded\n", frame_options.plan.c_str());
+        exit_code = 1;
+        request_shutdown();
+        return;
+    }
+    post_command_line("run fp");
+}
+
+// A scripted run ends with its plan: 0 when it ran to its end, 1 when it failed; when the
+// simulated time runs out first, 3, naming the line the plan was at.
+void check_plan_end(bool out_of_time)
+{
+    if (!plan_started || exit_code != 0) return;
+    if (fp_end == PlanEnd::failed) {
+        exit_code = 1;
+        request_shutdown();
+    } else if (fp_end == PlanEnd::completed) {
+        request_shutdown();
+    } else if (out_of_time && app) {
+        const int line = app->fpline;
+        std::fprintf(stderr, "skyvane: --duration ended the run before the flight plan: line %d: '%s'%s\n", line,
+                     line >= 0 && line < app->fplinecount ? app->fplines[line].text : "",
+                     app->fpwaiting ? " (waiting)" : "");
+        exit_code = 3;
+    }
+}
 
 // One tick of the 100 ms timer (back to back on the virtual clock in a fast run).
 void timer_tick()
@@ -57,10 +94,13 @@ void timer_tick()
         exec_posted = true;
         for (const std::string& line : frame_options.exec) post_command_line(line);
     }
+    if (exec_posted && !plan_started && !frame_options.plan.empty()) start_plan();
     if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
     if (hSimConnect) telemetry_write_row();
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
-    if (stop_signalled || (frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s))
+    const bool out_of_time = frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s;
+    if (frame_options.fast) check_plan_end(out_of_time);
+    if (stop_signalled || out_of_time)
         request_shutdown();
 }
 
@@ -140,7 +180,7 @@ void destroy_main_window()
     if (hApWindow) delete hApWindow;
     module_deinit();
     delete window;
-    QApplication::exit(0);
+    QApplication::exit(exit_code);
 }
 }  // namespace
 
@@ -154,6 +194,7 @@ void request_shutdown()
 
 int WinMain(const FrameOptions& options)
 {
+    if (!options.check_plan.empty()) return check_plan_file(options.check_plan, stdout, stderr);
     frame_options = options;
     sc::select_backend(options.sim.c_str());
     headless = options.headless;

@@ -49,7 +49,11 @@ const char* frame_usage()
            "  --seed N                seed of turbulence and traffic\n"
            "  --telemetry FILE.csv    one row of the aircraft state per control cycle\n"
            "  --exec \"COMMAND\"       run a command line once the first aircraft data are in\n"
-           "                          (repeatable; in order)\n";
+           "                          (repeatable; in order)\n"
+           "  --plan FILE             load and run this flight plan after the --exec lines; with\n"
+           "                          --fast, exit 0 when it ends, 1 when it fails, 3 when\n"
+           "                          --duration ends first\n"
+           "  --check-plan FILE       print the plan's lines or its faults and exit (0 clean, 1 not)\n";
 }
 
 bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& error, bool& help)
@@ -144,6 +148,19 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
         } else if (arg == "--exec") {
             if (!value(v)) return false;
             o.exec.push_back(v);
+        } else if (arg == "--plan") {
+            if (!value(o.plan)) return false;
+            if (o.plan.empty()) {
+                error = "--plan needs a file name";
+                return false;
+            }
+        } else if (arg == "--check-plan") {
+            if (!value(o.check_plan)) return false;
+            if (o.check_plan.empty()) {
+                error = "--check-plan needs a file name";
+                return false;
+            }
+            o.headless = true;  // a check shows no window
         } else if (arg == "--telemetry") {
             if (!value(o.telemetry)) return false;
             if (o.telemetry.empty()) {

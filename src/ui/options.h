@@ -26,6 +26,8 @@ struct FrameOptions {
     std::uint64_t seed = 1;
     std::string telemetry;  // CSV file, one row per control cycle; empty: none
     std::vector<std::string> exec;  // command lines run in order once the module has initialised
+    std::string plan;        // flight-plan file loaded and run once the module has initialised
+    std::string check_plan;  // flight-plan file to check and print; nothing else runs
 };
 
 // Reads the command line. Returns false with a message in `error` for an unknown option or a

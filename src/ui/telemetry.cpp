@@ -78,6 +78,10 @@ const Column columns[] = {
     {"velbodyx", [] { return app->velbodyx; }},
     {"velbodyz", [] { return app->velbodyz; }},
     {"brakeshold", [] { return double(app->brakeshold); }},
+    // Flight plan: the manoeuvre's step, whether the plan waits and for what.
+    {"trackingstep", [] { return double(trackingstep); }},
+    {"fpwaiting", [] { return double(app->fpwaiting); }},
+    {"fpwaitkind", [] { return double(app->fpwaitkind); }},
 };
 
 }  // namespace
