@@ -6,6 +6,7 @@
 
 #include "commands/aircraft_commands.h"
 #include "commands/flightplan_commands.h"
+#include "commands/flightplan_import.h"
 #include "commands/landing_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
@@ -78,7 +79,8 @@ constexpr CommandHandler handlers[] = {
     handle_stop_commands,
     handle_stop_engines,
     handle_load_flightplan,  // load fp|flightplan
-    // speakf; import fp
+    // speakf
+    handle_import_flightplan,  // import fp|flightplan [file]
     handle_load_reference,  // load ref|reference
     // sounds (stop sound among them); taxi; fly ...
     handle_select_entry_points,  // select|sel ae|approachentry|ie|ilsentry

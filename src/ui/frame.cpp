@@ -11,6 +11,7 @@
 
 #include "commands/flightplan_check.h"
 #include "commands/flightplan_commands.h"
+#include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
@@ -62,6 +63,24 @@ void start_plan()
     post_command_line("run fp");
 }
 
+// The --import file, after the --exec lines: imported now, run like a --plan file.
+void start_import()
+{
+    plan_started = true;
+    const std::string& h = frame_options.import_header;
+    const ImportHeader header = h == "heli"   ? ImportHeader::heli
+                                : h == "none" ? ImportHeader::none
+                                              : ImportHeader::plane;
+    std::string error;
+    if (!import_flightplan_file(frame_options.import_plan, header, &error)) {
+        std::fprintf(stderr, "skyvane: %s\n", error.c_str());
+        exit_code = 1;
+        request_shutdown();
+        return;
+    }
+    post_command_line("run fp");
+}
+
 // A scripted run ends with its plan: 0 when it ran to its end, 1 when it failed; when the
 // simulated time runs out first, 3, naming the line the plan was at.
 void check_plan_end(bool out_of_time)
@@ -95,6 +114,7 @@ void timer_tick()
         for (const std::string& line : frame_options.exec) post_command_line(line);
     }
     if (exec_posted && !plan_started && !frame_options.plan.empty()) start_plan();
+    if (exec_posted && !plan_started && !frame_options.import_plan.empty()) start_import();
     if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
     if (hSimConnect) telemetry_write_row();
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;

@@ -53,7 +53,12 @@ const char* frame_usage()
            "  --plan FILE             load and run this flight plan after the --exec lines; with\n"
            "                          --fast, exit 0 when it ends, 1 when it fails, 3 when\n"
            "                          --duration ends first\n"
-           "  --check-plan FILE       print the plan's lines or its faults and exit (0 clean, 1 not)\n";
+           "  --check-plan FILE       print the plan's lines or its faults and exit (0 clean, 1 not)\n"
+           "  --import FILE           import a simulator plan (.pln) or FlightGear route and run it\n"
+           "                          like --plan\n"
+           "  --import-header plane|heli|none\n"
+           "                          header lines of the import (default plane: take-off and\n"
+           "                          landing procedure)\n";
 }
 
 bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& error, bool& help)
@@ -161,6 +166,18 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
                 return false;
             }
             o.headless = true;  // a check shows no window
+        } else if (arg == "--import") {
+            if (!value(o.import_plan)) return false;
+            if (o.import_plan.empty()) {
+                error = "--import needs a file name";
+                return false;
+            }
+        } else if (arg == "--import-header") {
+            if (!value(o.import_header)) return false;
+            if (o.import_header != "plane" && o.import_header != "heli" && o.import_header != "none") {
+                error = "--import-header: expected plane, heli or none, got '" + o.import_header + "'";
+                return false;
+            }
         } else if (arg == "--telemetry") {
             if (!value(o.telemetry)) return false;
             if (o.telemetry.empty()) {
@@ -174,6 +191,10 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
     }
     if (has_position && !o.airport.empty()) {
         error = "--position and --airport exclude each other: start in the air or on a runway";
+        return false;
+    }
+    if (!o.plan.empty() && !o.import_plan.empty()) {
+        error = "--plan and --import exclude each other: one plan runs";
         return false;
     }
     if (o.airport.empty() != o.runway.empty()) {

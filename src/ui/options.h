@@ -28,6 +28,8 @@ struct FrameOptions {
     std::vector<std::string> exec;  // command lines run in order once the module has initialised
     std::string plan;        // flight-plan file loaded and run once the module has initialised
     std::string check_plan;  // flight-plan file to check and print; nothing else runs
+    std::string import_plan;  // simulator .pln or FlightGear route: imported, then run like --plan
+    std::string import_header = "plane";  // its header lines: plane, heli or none
 };
 
 // Reads the command line. Returns false with a message in `error` for an unknown option or a
