@@ -1,0 +1,883 @@
+#include "efis/efis_render.h"
+
+#include <SFML/Graphics.hpp>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include "commands/settings_commands.h"
+#include "efis/efis_lines.h"
+#include "efis/efis_map.h"
+#include "efis/efis_state.h"
+#include "efis/efis_text.h"
+#include "flightcontrol/autopilot.h"
+#include "flightcontrol/laws.h"
+#include "flightcontrol/track.h"
+#include "media/alert.h"
+#include "navdata/targets.h"
+#include "settings/settings_globals.h"
+#include "simlink/connection.h"
+#include "ui/flight_record.h"
+#include "ui/panel_state.h"
+#include "ui/session_log.h"
+
+std::int32_t efis_statuspage = 0;
+void (*efis_on_frame)() = nullptr;
+std::int32_t efis_planpage = 0;
+
+int efis_page_count(int lines)
+{
+    return std::max(1, (lines + EFIS_LINES_PER_PAGE - 1) / EFIS_LINES_PER_PAGE);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything SFML: created only with a display, destroyed together.
+struct Surface {
+    std::unique_ptr<sf::RenderTexture> rendertexture;
+    sf::Font font;
+    bool font_ok = false;
+    sf::Texture texture_plane;
+    bool plane_ok = false;
+};
+std::unique_ptr<Surface> surface;
+
+int display_state = -1;  // -1 unknown, 0 none, 1 available
+bool forced_no_display = false;
+bool surface_error_logged = false;
+
+double forced_frame_ms = -1.0;
+Clock::time_point next_frame_due{};
+int last_draw_calls = 0;
+std::vector<EfisPlotted> plotted_list;
+
+sf::Color to_sf(std::int32_t c, std::uint8_t alpha = 255)
+{
+    return sf::Color(static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                     static_cast<std::uint8_t>((c >> 16) & 0xFF), alpha);
+}
+
+bool finite2(double a, double b)
+{
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// Coordinates are clamped before they reach the GPU: a far point must not become inf or wrap.
+float px_clamp(double v)
+{
+    return static_cast<float>(std::clamp(v, -EFIS_PIXEL_LIMIT, EFIS_PIXEL_LIMIT));
+}
+
+// The batches of one frame, drawn in this order: fills (wide lines and filled areas), 1 px lines,
+// sprites, then the glyphs of each text size.
+struct Batch {
+    sf::VertexArray fills{sf::Triangles};
+    sf::VertexArray lines{sf::Lines};
+    sf::VertexArray sprites{sf::Triangles};
+    std::map<unsigned, sf::VertexArray> glyphs;
+    void clear()
+    {
+        fills.clear();
+        lines.clear();
+        sprites.clear();
+        for (auto& [size, va] : glyphs) va.clear();
+    }
+};
+Batch batch;
+
+void add_line(double x0, double y0, double x1, double y1, sf::Color c)
+{
+    if (!finite2(x0, y0) || !finite2(x1, y1)) return;
+    batch.lines.append(sf::Vertex({px_clamp(x0), px_clamp(y0)}, c));
+    batch.lines.append(sf::Vertex({px_clamp(x1), px_clamp(y1)}, c));
+}
+
+void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr)
+{
+    static const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : order) {
+        sf::Vertex v(p[k], c);
+        if (tex) v.texCoords = tex[k];
+        va.append(v);
+    }
+}
+
+// A line `width` px wide as two triangles.
+void add_wide_line(double x0, double y0, double x1, double y1, double width, sf::Color c)
+{
+    if (!finite2(x0, y0) || !finite2(x1, y1)) return;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double len = std::hypot(dx, dy);
+    if (len <= 0) return;
+    const double nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    const sf::Vector2f p[4] = {{px_clamp(x0 + nx), px_clamp(y0 + ny)}, {px_clamp(x1 + nx), px_clamp(y1 + ny)},
+                               {px_clamp(x1 - nx), px_clamp(y1 - ny)}, {px_clamp(x0 - nx), px_clamp(y0 - ny)}};
+    add_quad(batch.fills, p, c);
+}
+
+// A line of length `len` from (x, y), turned clockwise from straight up by `turn_deg`.
+void add_ray(double x, double y, double len, double turn_deg, double width, sf::Color c)
+{
+    const double a = turn_deg * RAD;
+    add_wide_line(x, y, x + std::sin(a) * len, y - std::cos(a) * len, width, c);
+}
+
+double wrap180(double deg)
+{
+    if (!std::isfinite(deg)) return deg;
+    return std::remainder(deg, 360.0);
+}
+
+double zoom_factor()
+{
+    return efis_clamped_zoom(userzoom) * 0.25;
+}
+
+}  // namespace
+
+// ---- the drawing primitives -------------------------------------------------------------------
+
+bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
+{
+    if (!surface || !surface->font_ok || !buf || !std::isfinite(size)) return true;
+    const unsigned char_size = static_cast<unsigned>(std::clamp(static_cast<int>(size), 1, 100));
+    if (!finite2(x, y)) return true;
+    const std::u32string text = efis_decode_text(buf);
+    const sf::Color c = to_sf(color);
+    sf::VertexArray& va = batch.glyphs.try_emplace(char_size, sf::Triangles).first->second;
+    // Pen as sf::Text places it: the first baseline one character size below the top.
+    float pen_x = px_clamp(x);
+    const float base_y = px_clamp(y) + static_cast<float>(char_size);
+    std::uint32_t prev = 0;
+    for (char32_t cp : text) {
+        if (prev) pen_x += surface->font.getKerning(prev, cp, char_size);
+        prev = cp;
+        const sf::Glyph& g = surface->font.getGlyph(cp, char_size, false);
+        if (g.bounds.width > 0 && g.bounds.height > 0) {
+            const float l = pen_x + g.bounds.left, t = base_y + g.bounds.top;
+            const float r = l + g.bounds.width, b = t + g.bounds.height;
+            const float u0 = static_cast<float>(g.textureRect.left), v0 = static_cast<float>(g.textureRect.top);
+            const float u1 = u0 + static_cast<float>(g.textureRect.width);
+            const float v1 = v0 + static_cast<float>(g.textureRect.height);
+            const sf::Vector2f p[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
+            const sf::Vector2f tc[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            add_quad(va, p, c, tc);
+        }
+        pen_x += g.advance;
+    }
+    return true;
+}
+
+bool plot_rect(float x, float y, float xsize, float ysize, std::int32_t color)
+{
+    const sf::Color c = to_sf(color);
+    const double l = x - xsize / 2.0, r = x + xsize / 2.0, t = y - ysize / 2.0, b = y + ysize / 2.0;
+    add_line(l, t, r, t, c);
+    add_line(r, t, r, b, c);
+    add_line(r, b, l, b, c);
+    add_line(l, b, l, t, c);
+    return true;
+}
+
+bool plot_filledrect(float left, float top, float right, float bottom, std::int32_t color)
+{
+    if (!finite2(left, top) || !finite2(right, bottom)) return true;
+    const sf::Color c = to_sf(color);
+    const sf::Vector2f p[4] = {{px_clamp(left), px_clamp(top)}, {px_clamp(right), px_clamp(top)},
+                               {px_clamp(right), px_clamp(bottom)}, {px_clamp(left), px_clamp(bottom)}};
+    add_quad(batch.fills, p, c);
+    return true;
+}
+
+namespace {
+void circle(double x, double y, double radius, sf::Color c)
+{
+    constexpr int segments = 30;
+    for (int k = 0; k < segments; ++k) {
+        const double a0 = 2 * PI * k / segments, a1 = 2 * PI * (k + 1) / segments;
+        add_line(x + radius * std::cos(a0), y + radius * std::sin(a0), x + radius * std::cos(a1),
+                 y + radius * std::sin(a1), c);
+    }
+}
+}  // namespace
+
+bool plot_ellipse(float x, float y, float xsize, float /*ysize*/, std::int32_t color)
+{
+    circle(x, y, xsize / 2.0, to_sf(color));
+    return true;
+}
+
+bool plot_triangle(float x, float y, float xsize, float ysize, std::int32_t color)
+{
+    const sf::Color c = to_sf(color);
+    const double ax = x, ay = y - ysize / 2.0;
+    const double bx = x - xsize / 2.0, by = y + ysize / 2.0;
+    const double cx = x + xsize / 2.0, cy = y + ysize / 2.0;
+    add_line(ax, ay, bx, by, c);
+    add_line(bx, by, cx, cy, c);
+    add_line(cx, cy, ax, ay, c);
+    return true;
+}
+
+bool plot_plane(float x, float y, float /*xsize*/, float /*ysize*/, double heading, std::int32_t color)
+{
+    if (!finite2(x, y) || !std::isfinite(heading)) return true;
+    const sf::Color c = to_sf(color);
+    if (!surface || !surface->plane_ok) {
+        // No symbol: a triangle pointing along the heading.
+        const double a = heading * RAD, s = std::sin(a), co = std::cos(a);
+        auto pt = [&](double dx, double dy) { return std::pair<double, double>(x + dx * co - dy * s, y + dx * s + dy * co); };
+        const auto n = pt(0, -8), l = pt(-6, 6), r = pt(6, 6);
+        add_line(n.first, n.second, l.first, l.second, c);
+        add_line(l.first, l.second, r.first, r.second, c);
+        add_line(r.first, r.second, n.first, n.second, c);
+        return true;
+    }
+    const sf::Vector2u ts = surface->texture_plane.getSize();
+    const double hw = ts.x / 2.0, hh = ts.y / 2.0;
+    const double a = heading * RAD, s = std::sin(a), co = std::cos(a);
+    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    sf::Vector2f p[4];
+    for (int k = 0; k < 4; ++k) {
+        const double dx = corners[k][0], dy = corners[k][1];
+        p[k] = {px_clamp(x + dx * co - dy * s), px_clamp(y + dx * s + dy * co)};
+    }
+    const float w = static_cast<float>(ts.x), h = static_cast<float>(ts.y);
+    const sf::Vector2f tc[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    add_quad(batch.sprites, p, c, tc);
+    return true;
+}
+
+bool plot_ownplane(float x, float y, float xsize, float ysize, double heading, std::int32_t color)
+{
+    const double H = renderpanelheight;
+    const double displayed = app->heading;
+    const double selected = app->panelheading;
+    if (mapmode == 1 && !towermode) {
+        add_wide_line(shipx, 0, shipx, H, 2, sf::Color(255, 255, 255, 32));
+        if (std::isfinite(selected) && std::isfinite(displayed))
+            add_ray(x, y, H, wrap180(selected - displayed), 2, sf::Color(0, 255, 0, 32));
+    } else {
+        if (std::isfinite(displayed)) add_ray(x, y, H, displayed + app->magvar * !use_trueheadings, 2, sf::Color(255, 255, 255, 32));
+        if (std::isfinite(selected)) add_ray(x, y, H, selected + app->magvar * !use_trueheadings, 2, sf::Color(0, 255, 0, 32));
+    }
+    return plot_plane(x, y, xsize, ysize, heading, color);
+}
+
+bool plot_teilkreise(float x, float y, float /*xsize*/, float /*ysize*/, std::int32_t /*color*/)
+{
+    const sf::Color ring(255, 255, 255, 32);
+    circle(x, y, 50, ring);
+    circle(x, y, 25, ring);
+    const double course_true = app->panelcourse + (use_trueheadings ? 0.0 : app->magvar);
+    const double heading_true = app->heading + (use_trueheadings ? 0.0 : app->magvar);
+    const double turn = (mapmode == 1 && !towermode) ? wrap180(course_true - heading_true) : wrap180(course_true);
+    if (!std::isfinite(turn)) return true;
+    const double H = renderpanelheight;
+    const double a = turn * RAD;
+    const double dx = std::sin(a) * H, dy = -std::cos(a) * H;
+    add_line(x - dx, y - dy, x + dx, y + dy, sf::Color(255, 215, 0, 32));
+    return true;
+}
+
+namespace {
+MapView frame_view;  // geometry of the frame being drawn
+
+// Destination (deg) from (lat, lon) deg on `bearing` deg true after `dist_nm`, on the 6371 km sphere.
+void destination(double lat, double lon, double bearing, double dist_nm, double& lat2, double& lon2)
+{
+    const double d = dist_nm * NM_TO_KM_MULT / RADIUS_EARTH_KM;
+    const double p1 = lat * RAD, l1 = lon * RAD, b = std::fmod(std::fmod(bearing, 360.0) + 360.0, 360.0) * RAD;
+    const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(b));
+    const double l2 = l1 + std::atan2(std::sin(b) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
+    lat2 = p2 * DEG;
+    lon2 = std::remainder(l2 * DEG, 360.0);
+}
+}  // namespace
+
+bool plot_ils_t(double lat, double lon, double /*shipx*/, double /*shipy*/, double /*xscale*/, double /*yscale*/,
+                double loccourse, double length, double freq, const char* name, std::int32_t /*color*/)
+{
+    if (!finite2(lat, lon) || !std::isfinite(loccourse)) return true;
+    double pts[5][2];
+    pts[0][0] = lat;
+    pts[0][1] = lon;
+    destination(lat, lon, loccourse + 178, length, pts[1][0], pts[1][1]);
+    destination(lat, lon, loccourse + 180, length - 1, pts[2][0], pts[2][1]);
+    destination(lat, lon, loccourse + 182, length, pts[3][0], pts[3][1]);
+    pts[4][0] = lat;
+    pts[4][1] = lon;
+    double sx[5], sy[5];
+    for (int k = 0; k < 5; ++k)
+        if (!frame_view.to_screen(pts[k][0], pts[k][1], sx[k], sy[k])) return true;
+    for (int k = 0; k < 4; ++k) add_line(sx[k], sy[k], sx[k + 1], sy[k + 1], sf::Color::White);
+    const double z = zoom_factor();
+    const std::string label = efis_format("ILS %s", name ? name : "");
+    plot_txt(label.c_str(), static_cast<float>(sx[2]), static_cast<float>(sy[2]), static_cast<float>(9 * z), ilscolor);
+    const std::string f = efis_format("%3.1f", freq);
+    plot_txt(f.c_str(), static_cast<float>(sx[2]), static_cast<float>(sy[2] + 9 * z), static_cast<float>(9 * z), ilscolor);
+    return true;
+}
+
+bool plot_waypoints()
+{
+    const int n = std::clamp(app->routepointsshown, 0, MAX_ROUTEPOINTS);
+    double lx = 0, ly = 0;
+    bool have_last = false;
+    const sf::Color red(255, 0, 0);
+    for (int k = 0; k < n; ++k) {
+        double x, y;
+        const ROUTEPOINT& rp = app->routepoints[k];
+        if (!frame_view.to_screen(rp.lat * DEG, rp.lon * DEG, x, y)) {
+            have_last = false;  // a bad point breaks the strip instead of drawing to nowhere
+            continue;
+        }
+        if (have_last) add_line(lx, ly, x, y, red);
+        lx = x;
+        ly = y;
+        have_last = true;
+    }
+    return true;
+}
+
+bool plot_scale()
+{
+    const double W = renderpanelwidth, H = renderpanelheight;
+    const double x0 = W - 150, x1 = x0 + frame_view.scale * efis_clamped_range(radardlg_range) * NM_TO_METERS / 5.0;
+    const double y0 = H - 30;
+    const sf::Color c(255, 255, 255, 30);
+    add_line(x0, y0 - 5, x0, y0 + 5, c);
+    add_line(x0, y0 + 5, x0, y0, c);
+    add_line(x0, y0, x1, y0, c);
+    add_line(x1, y0, x1, y0 - 5, c);
+    add_line(x1, y0 - 5, x1, y0 + 5, c);
+    const std::string label = efis_format("%3.1f nm", efis_clamped_range(radardlg_range) / 5.0);
+    plot_txt(label.c_str(), static_cast<float>(W - 130), static_cast<float>(H - 25), 12, EFIS_COLOR_GREY);
+    return true;
+}
+
+namespace {
+
+float f(double v)
+{
+    return static_cast<float>(v);
+}
+
+// The breadcrumb track: grey, under the route.
+void plot_track()
+{
+    const int n = std::clamp(track_index, 0, MAX_TRACK_SAMPLES);
+    const sf::Color grey(128, 128, 128);
+    double lx = 0, ly = 0;
+    bool have_last = false;
+    for (int k = 0; k < n; ++k) {
+        double x, y;
+        if (!frame_view.to_screen(track[k].latitude, track[k].longitude, x, y)) {
+            have_last = false;
+            continue;
+        }
+        if (have_last) add_line(lx, ly, x, y, grey);
+        lx = x;
+        ly = y;
+        have_last = true;
+    }
+}
+
+bool is_own(const TARGET_INDEX& t)
+{
+    return OwnObjectID != 0 && t.objectid == OwnObjectID;
+}
+
+double true_of(double magnetic)
+{
+    return use_trueheadings ? magnetic : magnetic + app->magvar;
+}
+
+void draw_targets(const MapCullBox& box)
+{
+    const double W = renderpanelwidth, H = renderpanelheight;
+    const double z = zoom_factor(), S = 11 * z;
+    const double range = efis_clamped_range(radardlg_range);
+    const int count = std::clamp(app->targetcount, 0, MAX_TARGETS);
+    const bool heading_up = mapmode == 1 && !towermode;
+    for (int i = 0; i < count; ++i) {
+        TARGET_INDEX& t = app->targets[i];
+        t.plotted = false;
+        const double lat = t.lat * DEG, lon = t.lon * DEG;
+        if (!box.contains(lat, lon)) continue;
+        double x, y;
+        if (!frame_view.to_screen(lat, lon, x, y)) continue;
+        t.screenx = efis_pixel(x);
+        t.screeny = efis_pixel(y);
+        if (x < -EFIS_DRAW_MARGIN_PX || x > W + EFIS_DRAW_MARGIN_PX || y < -EFIS_DRAW_MARGIN_PX ||
+            y > H + EFIS_DRAW_MARGIN_PX)
+            continue;
+        const float fx = f(x), fy = f(y);
+        const float lx = fx + 4, ly = fy + 4;
+        switch (t.type) {
+        case 5:
+        case 9: {
+            const std::int32_t c = t.type == 5 ? vorcolor : ndbcolor;
+            if (t.type == 5) plot_rect(fx, fy, f(8 * z), f(8 * z), c);
+            else plot_ellipse(fx, fy, f(8 * z), f(8 * z), c);
+            plot_ellipse(fx, fy, f(4 * z), f(4 * z), c);
+            plot_txt(t.ident, lx, ly, f(S), c);
+            plot_txt(efis_format("%3.1f", t.freq).c_str(), lx, f(ly + S), f(9 * z), c);
+            t.plotted = true;
+            break;
+        }
+        case 4:
+        case 12:
+            if (!showfix) break;
+            if (range <= 30) plot_triangle(fx, fy, f(8 * z), f(8 * z), fixcolor);
+            if (range <= 20) {
+                plot_txt(t.ident, lx, ly, f(S), fixcolor);
+                t.plotted = true;
+            }
+            break;
+        case 14: {
+            // The runway designator follows the airport code and one blank.
+            const char* blank = std::strchr(t.ident, ' ');
+            const char* rwy = blank ? blank + 1 : t.ident;
+            plot_ils_t(lat, lon, shipx, shipy, xscale, yscale, t.rwyheading, 13.0, t.freq, rwy, ilscolor);
+            plot_triangle(fx, fy, f(5 * z), f(5 * z), ilscolor);
+            t.plotted = true;
+            break;
+        }
+        case 1:
+        case 2: {
+            if (is_own(t) && centermode == 1) {
+                std::snprintf(app->ownident, sizeof app->ownident, "%s", t.ident);
+                std::snprintf(app->ownmodel, sizeof app->ownmodel, "%s", t.name);
+                t.plotted = true;
+                break;
+            }
+            const std::int32_t c = t.type == 1 ? shipcolor : helicolor;
+            // Traffic headings are magnetic; the sprite turns by the true value.
+            const double turn = heading_up ? wrap180(true_of(t.heading) - true_of(app->heading)) : true_of(t.heading);
+            if (std::isfinite(turn)) plot_plane(fx, fy, f(8 * z), f(8 * z), turn, c);
+            const float tx = f(x + 8 * z), ty = f(y + 8 * z);
+            plot_txt(sec4changed ? t.ident : t.name, tx, ty, f(S), c);
+            plot_txt(efis_format("%3.0f %3.0f %3.0f", t.heading, t.alt, t.speed / KNOTS).c_str(), tx, f(ty + S),
+                     f(9 * z), c);
+            t.plotted = true;
+            break;
+        }
+        case 13:
+            if (!showicao) break;
+            if (range <= 60) {
+                plot_rect(fx, fy, f(10 * z), f(10 * z), arpcolor);
+                plot_txt(efis_format("%s (%s)", t.ident, t.name).c_str(), lx, ly, f(S), arpcolor);
+            } else {
+                plot_rect(fx, fy, f(5 * z), f(5 * z), arpcolor);
+                plot_txt(t.ident, lx, ly, f(S), arpcolor);
+            }
+            t.plotted = true;
+            break;
+        default:
+            break;
+        }
+        if (i > 0 && i == app->selectedtarget) {
+            if (t.type == 5 || t.type == 9) plot_teilkreise(fx, fy, 0, 0, 0);
+            else plot_ellipse(fx, fy, f(10 * z), f(10 * z), EFIS_COLOR_YELLOW);
+        }
+        const int slots[3] = {app->nexttarget, app->nexttarget2, app->nexttarget3};
+        for (int k = 0; k < 3; ++k) {
+            if (slots[k] > 0 && slots[k] == i) {
+                plot_ellipse(fx, fy, f(10 * z), f(10 * z), EFIS_COLOR_GREEN);
+                const char num[2] = {static_cast<char>('1' + k), 0};
+                plot_txt(num, f(x - 2 * z), f(y - 2 * z), f(S), EFIS_COLOR_RED);
+            }
+        }
+        if (t.plotted) plotted_list.push_back({i, t.objectid, t.ident, t.screenx, t.screeny});
+    }
+}
+
+void draw_own_aircraft()
+{
+    const double z = zoom_factor(), S = 11 * z;
+    const bool heading_up = mapmode == 1 && !towermode;
+    const double hdg = heading_up ? 0.0 : true_of(app->heading);
+    plot_ownplane(shipx, shipy, f(8 * z), f(8 * z), std::isfinite(hdg) ? hdg : 0.0, EFIS_COLOR_WHITE);
+    const float tx = f(shipx + 8 * z), ty = f(shipy + 8 * z);
+    plot_txt(sec4changed ? app->ownident : app->ownmodel, tx, ty, f(S), shipcolor);
+    plot_txt(efis_format("%3.0f %3.0f %3.0f", app->heading, app->altitude * METERS_TO_FEET, app->ias / KNOTS).c_str(),
+             tx, f(ty + S), f(9 * z), shipcolor);
+}
+
+void draw_route_line()
+{
+    if (!dest.ident[0]) return;
+    const double z = zoom_factor(), S = 11 * z;
+    const int eta = std::max(eta_sec, 0);
+    const std::string text = efis_format("%s %3.1fm %s %3.1fm %02ih%02im %3.1f deg", dep.ident, distance_dep * NMILE,
+                                         dest.ident, distance_dest * NMILE, eta / 3600, (eta % 3600) / 60, heading_dest);
+    plot_txt(text.c_str(), f(4 * z), f(renderpanelheight - 8 * z - S), f(2 * z + S), EFIS_COLOR_ROUTE_BLUE);
+}
+
+void draw_overlay()
+{
+    const double z = zoom_factor(), S = 11 * z, P = 2 * z + S;
+    int row = 0;
+    auto line = [&](const std::string& s) { plot_txt(s.c_str(), f(2 * z), f(row++ * P), f(S), EFIS_COLOR_RED); };
+    line(efis_format("%3.2f nm", efis_clamped_range(radardlg_range)));
+    line(efis_format("Wind %1.0f@%1.0f", app->winddirection, app->windspeed));
+    line(efis_format("QFE %3.0f", app->ambientpressure));
+    line(efis_format("QNH %3.0f", app->sealevelpressure));
+    if (towermode) return;
+    line(app->gearposition != 0 ? "gear down" : "gear up");
+    line(efis_format("flaps %i", app->flapsindex));
+    if (app->fuelcapacity > 0) line(efis_format("fuel %3.1f%%", app->fuelgallons * 100.0 / app->fuelcapacity));
+    else line("fuel n/a");
+    if (display_latlon) {
+        line(efis_format("Lat %8.10f", app->latitude * DEG));
+        line(efis_format("Lon %8.10f", app->longitude * DEG));
+    }
+}
+
+void draw_alert()
+{
+    if (!alertmode) return;
+    const double W = renderpanelwidth, H = renderpanelheight;
+    const double z = zoom_factor(), T = 2 * z + 11 * z;
+    plot_rect(f(W / 2), f(H / 2), f(0.6 * W), f(0.3 * H), EFIS_COLOR_WHITE);
+    const double x0 = 0.2 * W + T / 2, y0 = 0.35 * H + T / 2;
+    plot_txt(alerttitle, f(x0), f(y0), f(T), EFIS_COLOR_RED);
+    plot_txt(alertline1, f(x0), f(y0 + 18 * z), f(T), EFIS_COLOR_RED);
+    plot_txt(alertline2, f(x0), f(y0 + 30 * z), f(T), EFIS_COLOR_RED);
+    plot_txt(alertline3, f(x0), f(y0 + 42 * z), f(T), EFIS_COLOR_RED);
+}
+
+// The map's geometry for this frame; false when there is no usable centre (own position NaN).
+bool setup_view()
+{
+    const double W = renderpanelwidth, H = renderpanelheight;
+    const bool heading_up = mapmode == 1 && !towermode;
+    if (mapmode == 1) {
+        shipx = f(efislatoffset <= 1 ? 20.0 : efislatoffset >= 3 ? W - 20 : W / 2);
+        shipy = f(efisantoffset <= 1 ? H - 20 : efisantoffset >= 3 ? 20.0 : H / 2);
+    } else {
+        shipx = f(W / 2 - useroffsx);
+        shipy = f(H / 2 - useroffsy);
+    }
+    const double s = efis_scale_px_per_m(radardlg_range, initialWidth, initialHeight);
+    xscale = yscale = s;
+    double clat = app->latitude * DEG, clon = app->longitude * DEG;
+    const int shown = std::clamp(app->routepointsshown, 0, MAX_ROUTEPOINTS);
+    if (centermode == 2 && shown > 0) {
+        waypointtocenter = std::clamp(waypointtocenter, 0, shown - 1);
+        clat = app->routepoints[waypointtocenter].lat * DEG;
+        clon = app->routepoints[waypointtocenter].lon * DEG;
+    }
+    if (!finite2(clat, clon)) return false;
+    centerlat = clat;
+    centerlon = clon;
+    frame_view.center_lat_deg = clat;
+    frame_view.center_lon_deg = clon;
+    frame_view.rotation_deg = heading_up ? true_of(app->heading) : 0.0;
+    if (!std::isfinite(frame_view.rotation_deg)) frame_view.rotation_deg = 0.0;
+    frame_view.ship_x = shipx;
+    frame_view.ship_y = shipy;
+    frame_view.scale = s;
+    frame_view.width = W;
+    frame_view.height = H;
+    return true;
+}
+
+void draw_map()
+{
+    const bool ap_on = dlg_buttons[BTN_AP].engaged;
+    if (ap_on) {
+        if (setup_view()) {
+            const MapCullBox box = MapCullBox::around(frame_view, EFIS_DRAW_MARGIN_PX);
+            plot_track();
+            draw_targets(box);
+            plot_waypoints();
+            plot_scale();
+            if (centermode == 1 || app->routepointsshown <= 0) draw_own_aircraft();
+            draw_route_line();
+        } else {
+            const int count = std::clamp(app->targetcount, 0, MAX_TARGETS);
+            for (int i = 0; i < count; ++i) app->targets[i].plotted = false;
+        }
+        draw_overlay();
+    }
+    draw_alert();
+}
+
+// ---- text pages --------------------------------------------------------------------------------
+
+constexpr const char* CONTINUED = "                                       .... continued";
+
+void page_header(const char* title_fmt, int page, int pages)
+{
+    const double S = 11 * zoom_factor();
+    plot_txt(efis_format(title_fmt, page + 1, pages).c_str(), 10, 0, f(S), EFIS_COLOR_GREY);
+}
+
+void draw_console_page()
+{
+    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
+    const int lines = std::clamp(efiscurrline, 0, EFIS_LINE_COUNT);
+    const int pages = efis_page_count(lines);
+    efispage = std::clamp(efispage, 0, pages - 1);
+    page_header("Console window                     .... page %i/%i", efispage, pages);
+    const double eyscale = renderpanelheight / 243.0;
+    for (int k = 0; k < EFIS_LINES_PER_PAGE; ++k) {
+        const int n = efispage * EFIS_LINES_PER_PAGE + k;
+        if (n >= EFIS_LINE_COUNT) break;
+        const EFIS_LINE& l = efislines[n];
+        if (!l.text[0]) continue;
+        plot_txt(l.text, 10, f((k + 1) * R), f(l.size * eyscale), l.color);
+    }
+    if (lines > (efispage + 1) * EFIS_LINES_PER_PAGE) plot_txt(CONTINUED, 10, f(16 * R), f(S), EFIS_COLOR_GREY);
+}
+
+void draw_plan_page()
+{
+    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
+    const int lines = std::clamp(app->fplinecount, 0, MAX_FPLINES);
+    const int pages = efis_page_count(lines);
+    efis_planpage = std::clamp(app->fpline / EFIS_LINES_PER_PAGE, 0, pages - 1);
+    page_header("Flightplan window                 .... page %i/%i", efis_planpage, pages);
+    for (int k = 0; k < EFIS_LINES_PER_PAGE; ++k) {
+        const int n = efis_planpage * EFIS_LINES_PER_PAGE + k;
+        if (n >= lines) break;
+        plot_txt(app->fplines[n].text, 10, f((k + 1) * R), f(S), n == app->fpline ? EFIS_COLOR_RED : EFIS_COLOR_GREY);
+    }
+    if (lines > (efis_planpage + 1) * EFIS_LINES_PER_PAGE) plot_txt(CONTINUED, 10, f(16 * R), f(S), EFIS_COLOR_GREY);
+}
+
+void status_row(int n, const char* label, const std::string& value)
+{
+    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
+    plot_txt(label, 10, f(n * R), f(S), EFIS_COLOR_GREY);
+    plot_txt(value.c_str(), 100, f(n * R), f(S), EFIS_COLOR_GREY);
+}
+
+std::string tm_text(const std::tm& t, const char* suffix)
+{
+    return efis_format("%02i.%02i.%04i %02i:%02i:%02i %s", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+                       t.tm_min, t.tm_sec, suffix);
+}
+
+void draw_status_page()
+{
+    constexpr int status_lines = 30;  // three pages
+    efis_statuspage = std::clamp(efis_statuspage, 0, efis_page_count(status_lines) - 1);
+    page_header("Inflight status report                .... page %i/%i", efis_statuspage, 3);
+    const Autopilot& a = *app;
+    if (efis_statuspage == 0) {
+        const std::time_t now = std::time(nullptr);
+        std::tm u{}, l{};
+        gmtime_r(&now, &u);
+        localtime_r(&now, &l);
+        status_row(2, "Real time:", efis_format("%02i.%02i.%04i %02i:%02i:%02i [U] %02i:%02i:%02i [L]", u.tm_mday,
+                                                u.tm_mon + 1, u.tm_year + 1900, u.tm_hour, u.tm_min, u.tm_sec,
+                                                l.tm_hour, l.tm_min, l.tm_sec));
+        std::tm zt{}, lt{};
+        const std::time_t zs = static_cast<std::time_t>(a.simzulutime), ls = static_cast<std::time_t>(a.simlocaltime);
+        gmtime_r(&zs, &zt);
+        gmtime_r(&ls, &lt);
+        status_row(3, "Sim time : ", tm_text(zt, "[UTC]"));
+        status_row(4, "Sim time:", tm_text(lt, efis_format("[LOC,%i h]", -sim_timeoffs).c_str()));
+        const long air = static_cast<long>(std::max(flight.airbornetime, 0.0));
+        status_row(5, "Airborne:", efis_format("%02lih %02lim %02lis", air / 3600, (air % 3600) / 60, air % 60));
+        status_row(6, "Miles flewn:", efis_format("%3.1f [nm]", flight.distanceflown * NMILE));
+        const std::string pct =
+            a.fuelcapacity > 0 ? efis_format("%3.1f %%", a.fuelgallons * 100.0 / a.fuelcapacity) : std::string("n/a %");
+        status_row(7, "Fuel:", efis_format("%3.1f [lbs] (%s)", a.fuelgallons * GALTOPOUNDS, pct.c_str()));
+        status_row(8, " ", efis_format("%3.1f [gal]  %3.1f [l]", a.fuelgallons, a.fuelgallons * GALTOLITERS));
+        status_row(9, "Fuel use:", efis_format("%3.1f [gal/min]  %3.1f [gal/h]", a.fuelflow, a.fuelflow * 60));
+        status_row(10, " ", efis_format("%3.1f [l/min]  %3.1f [l/h]", a.fuelflow * GALTOLITERS, a.fuelflow * 60 * GALTOLITERS));
+        if (enginerunning && a.fuelflow > 0)
+            status_row(11, "Fuel zero in:", efis_format("%3.1f [m]  %3.1f [h]", a.fuelgallons / a.fuelflow,
+                                                         a.fuelgallons / (a.fuelflow * 60)));
+        else
+            status_row(11, "Fuel zero in:", "n/a [m]  n/a [h]");
+    } else if (efis_statuspage == 1) {
+        status_row(2, "Outside temp:", efis_format("%3.2f [degrees]", a.temperature));
+        status_row(3, "Baro pressure:", efis_format("%3.0f [hPa]   %3.2f [Hg]", a.ambientpressure, a.ambientpressure / 33.8682));
+        status_row(4, "Ambient wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.windspeed, a.winddirection));
+        status_row(5, "Surface wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.metarwindspeed, a.metarwinddirection));
+        status_row(6, "Speeds:", efis_format("IAS %3.1f [knt] M %3.2f TAS %3.1f [knt]", a.ias / KNOTS, a.machnumber,
+                                             a.truespeed / KNOTS));
+        status_row(7, " ", efis_format("GS %3.1f [knt] %3.1f [km/h]", a.groundspeed / KNOTS, a.groundspeed * MS_TO_KMH_MULT));
+        const int sel = a.selectedtarget;
+        if (a.apamode == 2 && sel > 0 && sel < std::clamp(a.targetcount, 0, MAX_TARGETS)) {
+            const TARGET_INDEX& t = a.targets[sel];
+            status_row(8, "Locked:", efis_format("Ident: %s (%s)", t.ident, t.name));
+            status_row(9, "Distance:", efis_format("%3.1f km %3.1f nm", a.targetdistance / 1000, a.targetdistance * NMILE));
+            status_row(10, "Heading:", efis_format("%3.1f deg (incl. wind corr %3.1f deg)", a.targetbearing, a.windcorrection));
+        }
+    } else {
+        status_row(2, "GPS position:", efis_format("Lat %10.8f Lon %10.8f", a.latitude * DEG, a.longitude * DEG));
+    }
+}
+
+}  // namespace
+
+// ---- surfaces ------------------------------------------------------------------------------------
+
+bool efis_display_available()
+{
+    if (forced_no_display) return false;
+    if (display_state < 0) {
+        const char* name = std::getenv("DISPLAY");
+        Display* d = (name && *name) ? XOpenDisplay(nullptr) : nullptr;
+        display_state = d ? 1 : 0;
+        if (d) XCloseDisplay(d);
+    }
+    return display_state == 1;
+}
+
+void efis_force_no_display(bool none)
+{
+    forced_no_display = none;
+}
+
+bool efis_create_surface(int width, int height)
+{
+    if (!efis_display_available()) {
+        if (!surface_error_logged) {
+            add_dbgfile("Error: Unable to create render texture ! ");
+            surface_error_logged = true;
+        }
+        return false;
+    }
+    if (width < 1 || height < 1) return false;
+    if (!surface) surface = std::make_unique<Surface>();
+    auto rt = std::make_unique<sf::RenderTexture>();
+    if (!rt->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) return false;
+    surface->rendertexture = std::move(rt);
+    return true;
+}
+
+bool efis_surface_exists()
+{
+    return surface && surface->rendertexture;
+}
+
+void efis_release_surface()
+{
+    surface.reset();
+    plotted_list.clear();
+    batch.glyphs.clear();
+}
+
+bool efis_load_font()
+{
+    if (!surface) return false;
+    const std::string path = efis_find_font_file();
+    surface->font_ok = !path.empty() && surface->font.loadFromFile(path);
+    if (!surface->font_ok) add_dbgfile("Error: Unable to load OpenGL font ! ");
+    return surface->font_ok;
+}
+
+bool efis_load_plane(const std::string& path)
+{
+    if (!surface) return false;
+    surface->plane_ok = surface->texture_plane.loadFromFile(path);
+    if (!surface->plane_ok) add_dbgfile("Error: Unable to load plane sprite ! ");
+    return surface->plane_ok;
+}
+
+bool efis_font_loaded()
+{
+    return surface && surface->font_ok;
+}
+
+bool efis_plane_loaded()
+{
+    return surface && surface->plane_ok;
+}
+
+bool efis_draw_frame()
+{
+    if (!efis_surface_exists() || !app) return false;
+    sf::RenderTexture& rt = *surface->rendertexture;
+    const sf::Vector2u size = rt.getSize();
+    renderpanelwidth = size.x;
+    renderpanelheight = size.y;
+    batch.clear();
+    plotted_list.clear();
+    rt.clear(sf::Color::Black);
+    if (efismode == 2) draw_console_page();
+    else if (efismode == 3) draw_plan_page();
+    else if (efismode == 1) draw_status_page();
+    if (efismode == 0) draw_map();
+    if (std::strlen(dbg_str) > 1) plot_txt(dbg_str, 100, 100, 12, EFIS_COLOR_GREY);
+
+    int calls = 0;
+    if (batch.fills.getVertexCount()) rt.draw(batch.fills), ++calls;
+    if (batch.lines.getVertexCount()) rt.draw(batch.lines), ++calls;
+    if (batch.sprites.getVertexCount()) {
+        sf::RenderStates st(&surface->texture_plane);
+        rt.draw(batch.sprites, st);
+        ++calls;
+    }
+    for (auto& [char_size, va] : batch.glyphs) {
+        if (!va.getVertexCount()) continue;
+        sf::RenderStates st(&surface->font.getTexture(char_size));
+        rt.draw(va, st);
+        ++calls;
+    }
+    rt.display();
+    last_draw_calls = calls;
+    return true;
+}
+
+bool efis_frame_image(sf::Image& out)
+{
+    if (!efis_surface_exists()) return false;
+    out = surface->rendertexture->getTexture().copyToImage();
+    return true;
+}
+
+bool efis_save_frame(const std::string& path)
+{
+    sf::Image img;
+    return efis_frame_image(img) && img.saveToFile(path);
+}
+
+int efis_last_draw_calls()
+{
+    return last_draw_calls;
+}
+
+const std::vector<EfisPlotted>& efis_plotted()
+{
+    return plotted_list;
+}
+
+void efis_force_frame_ms(double ms)
+{
+    forced_frame_ms = ms;
+}
+
+void UpdateRadarDlg()
+{
+    if (!hEfisWindow || !efis_surface_exists()) return;
+    const Clock::time_point start = Clock::now();
+    if (start < next_frame_due) return;  // the picture and its click positions stay together
+    efis_draw_frame();
+    if (efis_on_frame) efis_on_frame();
+    const Clock::time_point end = Clock::now();
+    const auto took = forced_frame_ms >= 0 ? std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double, std::milli>(forced_frame_ms))
+                                           : end - start;
+    // A little less than the tick, so that real-time ticks jittering by a few ms still draw.
+    const Clock::time_point by_tick = start + std::chrono::milliseconds(95);
+    const Clock::time_point by_load = end + 4 * took;
+    next_frame_due = std::max(by_tick, by_load);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The EFIS map renderer: one frame of the moving map or of a text page, composed off-screen in an
+// SFML render texture from a few batched vertex arrays (fills, lines, sprites, glyphs per size).
+//
+// SFML aborts the process when a texture is created without an X display, so every graphics
+// object is created only after efis_display_available() said yes. Without a display the surface
+// never exists, every drawing call returns at once and the rest of the program runs on.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sf {
+class Image;
+}
+
+// Colours: red in the low byte, then green, then blue (0x00BBGGRR); drawn opaque.
+inline constexpr std::int32_t vorcolor = 15570276;
+inline constexpr std::int32_t ndbcolor = 65280;
+inline constexpr std::int32_t fixcolor = 13224397;
+inline constexpr std::int32_t ilscolor = 17919;
+inline constexpr std::int32_t arpcolor = 11846655;
+inline constexpr std::int32_t shipcolor = 11823615;
+inline constexpr std::int32_t helicolor = 15736979;
+inline constexpr std::int32_t EFIS_COLOR_GREY = 13224397;  // 205, 201, 201
+inline constexpr std::int32_t EFIS_COLOR_RED = 255;
+inline constexpr std::int32_t EFIS_COLOR_YELLOW = 65535;
+inline constexpr std::int32_t EFIS_COLOR_GREEN = 65280;
+inline constexpr std::int32_t EFIS_COLOR_WHITE = 16777215;
+inline constexpr std::int32_t EFIS_COLOR_ROUTE_BLUE = 15570276;  // 100, 149, 237
+inline constexpr std::int32_t EFIS_COLOR_TRACK_GREY = 8421504;   // 128, 128, 128
+
+// Page of each text mode (the console page uses efispage of the line buffer).
+extern std::int32_t efis_statuspage;  // 0..2
+extern std::int32_t efis_planpage;
+
+// Pages for a number of lines, 15 a page, at least one.
+int efis_page_count(int lines);
+
+// True when an X display can be opened (checked once, the answer kept).
+bool efis_display_available();
+// Overrides the display check (tests of the panel logic without a display).
+void efis_force_no_display(bool none);
+
+// Creates or recreates the render texture at width x height px. Without a display: false, and the
+// line "Error: Unable to create render texture ! " goes to the session log once per run.
+bool efis_create_surface(int width, int height);
+bool efis_surface_exists();
+void efis_release_surface();
+// Loads the font (Liberation Sans through fontconfig, else the best sans match) and the aircraft
+// symbol; each failure is logged and the map draws without text or with a triangle.
+bool efis_load_font();
+bool efis_load_plane(const std::string& path);
+bool efis_font_loaded();
+bool efis_plane_loaded();
+
+// One frame now, whatever the pacing (screenshots, tests). False without a surface.
+bool efis_draw_frame();
+// Copies the last frame out; false without a surface.
+bool efis_frame_image(sf::Image& out);
+// The last frame saved by file extension (png, jpg, bmp, tga); false without a surface.
+bool efis_save_frame(const std::string& path);
+
+// Draw calls of the last frame (batched: a handful whatever the content).
+int efis_last_draw_calls();
+
+// What the last drawn frame plotted: the entries a click can hit, with what identifies them.
+struct EfisPlotted {
+    int index;
+    std::uint32_t objectid;
+    std::string ident;
+    int x, y;  // px in the drawing area
+};
+const std::vector<EfisPlotted>& efis_plotted();
+
+// Called after each paced frame (the panel copies the picture out); null: nothing.
+extern void (*efis_on_frame)();
+
+// Pacing: after a frame of duration t the next is drawn no sooner than max(100 ms after its
+// start, 4 t after its end) on the real clock, so drawing takes at most a fifth of the thread.
+// Tests may force the measured frame time (ms; negative: measure).
+void efis_force_frame_ms(double ms);
