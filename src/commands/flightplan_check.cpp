@@ -1,9 +1,43 @@
 #include "commands/flightplan_check.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 #include "commands/flightplan_reader.h"
 
-int check_plan_file(const std::string& path, std::FILE* out, std::FILE* err)
+namespace {
+
+bool is_simulator_plan(const std::string& path)
 {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".pln" || ext == ".xml";
+}
+
+}  // namespace
+
+int check_plan_file(const std::string& path, ImportHeader header, double cruising_speed_kt, std::FILE* out,
+                    std::FILE* err)
+{
+    if (is_simulator_plan(path)) {
+        ImportedPlan plan;
+        std::string error;
+        if (!convert_flightplan_file(path, header, cruising_speed_kt, plan, &error)) {
+            std::fprintf(err, "%s\n", error.c_str());
+            return 1;
+        }
+        int unknown = 0;
+        for (std::size_t i = 0; i < plan.lines.size(); ++i) {
+            std::fprintf(out, "%4zu  %s\n", i, plan.lines[i].c_str());
+            const std::string& t = plan.lines[i];
+            if (t != "end" && t != "en" && !command_claimed(t.c_str())) {
+                std::fprintf(err, "%s: converted line %zu not recognized: '%s'\n", path.c_str(), i, t.c_str());
+                ++unknown;
+            }
+        }
+        return unknown == 0 ? 0 : 1;
+    }
     const PlanFileRead r = read_plan_file(path);
     if (!r.opened) {
         std::fprintf(err, "%s: cannot be read\n", path.c_str());

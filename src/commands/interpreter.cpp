@@ -241,6 +241,7 @@ constexpr CommandForm command_forms[] = {
     {"set", "mp3|wav", "volume", 3, ANY},
     {"taxi", "holdingpoint|hp", nullptr, 2, ANY},
     {"fly", "touchandgo|tg|autolanding|al|finals|ilslanding|holding|hl", nullptr, 2, ANY},
+    {"fly", nullptr, "touchandgo|tg|autolanding|al|finals|ilslanding|holding|hl", 3, ANY},  // after a variant word
     {"set", "home", "airport", 3, ANY},
     {"select|sel", nullptr, nullptr, 2, ANY},
     {"waypoint|wp|gpswaypoint|gpswp|gpsselect|gpssel|formation", nullptr, nullptr, 4, ANY},

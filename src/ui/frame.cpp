@@ -214,7 +214,13 @@ void request_shutdown()
 
 int WinMain(const FrameOptions& options)
 {
-    if (!options.check_plan.empty()) return check_plan_file(options.check_plan, stdout, stderr);
+    if (!options.check_plan.empty()) {
+        set_default_aircraft_performance();  // the cruising speed a simulator plan's legs are given
+        const std::string& h = options.import_header;
+        return check_plan_file(options.check_plan,
+                               h == "heli" ? ImportHeader::heli : h == "none" ? ImportHeader::none : ImportHeader::plane,
+                               cruising_speed, stdout, stderr);
+    }
     frame_options = options;
     sc::select_backend(options.sim.c_str());
     headless = options.headless;

@@ -203,11 +203,24 @@ TEST_F(FlightPlan, WaitsReleaseOnTheirConditions)
         {"intersection opposite", "wait intersection 0\nset maxbank 1\n",
          [](int c) { app->targetbearing = c < 5 ? 179.0 : 181.0; }, -1},
         {"freepad holds", "wait freepad\nset maxbank 1\n", nullptr, -1},
+        // 600 ft/min with the plan in feet: 3.048 m/s.
+        {"climb rate in ft/min", "set distanceunits miles\nwait climbrate 600\nset maxbank 1\n",
+         [](int c) { app->climbrate = c >= 11 ? 3.1 : 3.0; }, 11},
+        {"sink rate in m/s", "wait sinkrate -2\nset maxbank 1\n", [](int c) { app->climbrate = c >= 6 ? -2.1 : -1.9; }, 6},
+        {"bank more", "wait bankmore 20\nset maxbank 1\n", [](int c) { app->bank = c >= 5 ? 21.0 : 19.0; }, 5},
+        {"heading less", "wait yawless 100\nset maxbank 1\n", [](int c) { app->heading = c >= 8 ? 99.0 : 101.0; }, 8},
+        {"zulu time", "wait zulutime 14 30\nset maxbank 1\n",
+         [](int c) {
+             app->simzulutm.tm_hour = 14;
+             app->simzulutm.tm_min = c >= 9 ? 30 : 29;
+         },
+         9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         timeacc = ltimeacc = 1.0;
-        app->altitude = app->targetdistance = app->ias = app->targetbearing = 0.0;
+        app->altitude = app->targetdistance = app->ias = app->targetbearing = app->climbrate = 0.0;
+        app->bank = app->heading = 0.0;
         app->onground = 0;
         run("stop fp");
         start(c.plan);
@@ -361,6 +374,54 @@ TEST_F(FlightPlan, TrackingCounterEndsTheManoeuvreAfterItsLaps)
     const auto ran = fly(8, [](int c) { app->fplapcounter = c >= 8 ? 3.0 : 2.0; });
     EXPECT_EQ(cycle_of(ran, "set maxbank 1"), 8);
     EXPECT_EQ(trackingmode_after_plan, 0) << "tracking_off ended the holding";
+}
+
+// The menu's requests, executed at the start of a cycle: load, then run.
+TEST_F(FlightPlan, MenuRequestsLoadAndRunAtTheNextCycle)
+{
+    std::snprintf(fp_path, sizeof fp_path, "%s", write_plan("menu", "set maxbank 7\nset maxbank 8\n").c_str());
+    fp_mustload = fp_mustrun = true;
+    cycle_ = 0;
+    const auto ran = fly(1);
+    EXPECT_EQ(texts(ran), (Lines{"load fp", "run fp", "set maxbank 7"}));
+    EXPECT_TRUE(fp_loaded);
+    EXPECT_TRUE(fp_running);
+    EXPECT_FALSE(fp_mustload || fp_mustrun);
+}
+
+// The route drawn on the map: waypoints given by position and GPS waypoints, in plan order.
+TEST_F(FlightPlan, RoutePointsFromWaypointLines)
+{
+    std::snprintf(fp_path, sizeof fp_path, "%s",
+                  write_plan("route", "waypoint 3000 120 WP1 37.5 -122.25\nset maxbank 1\n"
+                                      "gpswaypoint 3000 120 37.75 -122.5\nwaypoint 3000 120 WP2\n")
+                      .c_str());
+    ASSERT_TRUE(run("load fp"));
+    ASSERT_EQ(app->routepointcount, 2) << "an unknown named waypoint adds no point";
+    EXPECT_EQ(app->routepointsshown, 2);
+    EXPECT_STREQ(app->routepoints[0].name, "WP1");
+    EXPECT_NEAR(app->routepoints[0].lat * DEG, 37.5, 1e-9);
+    EXPECT_NEAR(app->routepoints[0].lon * DEG, -122.25, 1e-9);
+    EXPECT_STREQ(app->routepoints[1].name, "GPS");
+    EXPECT_NEAR(app->routepoints[1].lat * DEG, 37.75, 1e-9);
+    EXPECT_NEAR(app->routepoints[1].lon * DEG, -122.5, 1e-9);
+}
+
+TEST_F(FlightPlan, ReferenceFileIsReadWhole)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(log_dir_ / "Flightplans" / "REFERENCE");
+    std::ofstream(log_dir_ / "Flightplans" / "REFERENCE" / "ref1.txt") << "first\n\nthird " << std::string(300, 'x') << "\n";
+    std::filesystem::current_path(log_dir_);
+    run("load ref ref1");
+    const std::string loaded = console_text();
+    run("load ref absent");
+    std::filesystem::current_path(cwd);
+    EXPECT_NE(loaded.find("Reference loaded, sir ...."), std::string::npos);
+    EXPECT_NE(console_text().find("Unable to find ref file .."), std::string::npos);
+    ASSERT_EQ(app->reflinecount, 3);
+    EXPECT_STREQ(app->reflines[0], "first");
+    EXPECT_EQ(std::strlen(app->reflines[2]), 255u);  // cut to the line buffer
 }
 
 // ---- the plan file ----

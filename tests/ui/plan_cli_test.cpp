@@ -44,6 +44,7 @@ TEST(CheckPlan, ListsTheLinesOrTheFaults)
     const auto dir = temp_dir("check");
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "unknown.txt") << "set alt 3000\nfly to the moon\n";
+    std::ofstream(dir / "broken.pln") << "<?xml version=\"1.0\"?>\n<SimBase.Document><FlightPlan.FlightPlan>\n";
     std::ofstream(dir / "nul.txt", std::ios::binary) << std::string("set alt 3000\nset\0alt\n", 21);
     const struct {
         std::string file;
@@ -54,6 +55,9 @@ TEST(CheckPlan, ListsTheLinesOrTheFaults)
         {"unknown.txt", 1, "unknown.txt:2: not recognized"},
         {"nul.txt", 1, "nul.txt:2: NUL byte"},
         {"absent.txt", 1, "absent.txt: cannot be read"},
+        // A simulator plan is converted first; its lines are listed the same way.
+        {std::string(SKYVANE_TEST_SOURCE_DIR) + "/data/Flightplans/ksfo-koak.pln", 0, "   0  "},
+        {"broken.pln", 1, "broken.pln:"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_skyvane("--check-plan " + c.file, dir);
