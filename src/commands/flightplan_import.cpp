@@ -503,6 +503,10 @@ bool convert_flightplan_file(const std::string& path, ImportHeader header, doubl
     std::string local;
     if (!error) error = &local;
     error->clear();
+    if (path.empty()) {
+        *error = "no import file chosen";
+        return false;
+    }
     Document doc;
     if (!doc.openFile(path, error)) return false;
     const bool fg = std::strcmp(doc.root().name(), "PropertyList") == 0;

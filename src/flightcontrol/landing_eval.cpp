@@ -5,10 +5,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "commands/interpreter.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
 #include "navdata/navaids.h"
-#include "ui/console.h"
 #include "ui/session_log.h"
 
 namespace {
@@ -195,12 +195,8 @@ void display_landing_evaluation()
             found = false;
     }
     if (!found) found = nearest_aligned_runway(lat, lon, heading_true, runway);
-    if (!found) {
-        add_keyb_buffer("Landing: no runway within 3 km.", 0);
-        add_dbgfile("Landing: no runway within 3 km.");
-        return;
-    }
-    const std::string line = landing_line(runway, evaluate_landing(runway, s));
-    add_keyb_buffer(line.c_str(), 0);
+    const std::string line = found ? landing_line(runway, evaluate_landing(runway, s))
+                                   : std::string("Landing: no runway within 3 km.");
+    reply(0, "%s", line.c_str());
     add_dbgfile(line.c_str());
 }

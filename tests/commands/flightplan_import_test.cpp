@@ -17,6 +17,7 @@
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "ui/message_box.h"
+#include "ui/options.h"
 
 namespace fs = std::filesystem;
 
@@ -569,6 +570,43 @@ TEST_F(FlightplanImport, FuzzedFilesAreImportedWholeOrRefused)
     // Both outcomes occur, or the mutations tell nothing.
     EXPECT_GT(imported, 0);
     EXPECT_GT(refusals, 0);
+}
+
+TEST(ImportOption, CommandLine)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool ok;
+        const char* file;
+        const char* header;
+        const char* error;
+    } cases[] = {
+        {"default header", {"--import", "a.pln"}, true, "a.pln", "plane", ""},
+        {"helicopter", {"--import-header", "heli", "--import", "b.xml"}, true, "b.xml", "heli", ""},
+        {"no header", {"--import", "c.pln", "--import-header", "none"}, true, "c.pln", "none", ""},
+        {"unknown header", {"--import", "a.pln", "--import-header", "glider"}, false, "", "", "expected plane, heli or none"},
+        {"no file", {"--import"}, false, "", "", "--import"},
+        {"with --plan", {"--import", "a.pln", "--plan", "p.txt"}, false, "", "", "exclude each other"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"skyvane"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        FrameOptions o;
+        std::string error;
+        bool help = false;
+        EXPECT_EQ(parse_frame_options(static_cast<int>(words.size()), argv.data(), o, error, help), c.ok)
+            << c.what << ": " << error;
+        if (c.ok) {
+            EXPECT_EQ(o.import_plan, c.file) << c.what;
+            EXPECT_EQ(o.import_header, c.header) << c.what;
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "commands/interpreter.h"
+#include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
 #include "navdata/navaids.h"
 
@@ -163,6 +165,50 @@ TEST_F(RunwayLookup, NearestAlignedAndByName)
     EXPECT_DOUBLE_EQ(r.length_m, 3048.0);
     EXPECT_FALSE(runway_by_name("KOAK", "3", r)) << "a designator prefix is not a match";
     EXPECT_FALSE(runway_by_name("KSJC", "30L", r));
+}
+
+// "display landingeval" at the touchdown cycle: the record's runway, else the nearest aligned one.
+TEST_F(RunwayLookup, DisplayLandingevalCommand)
+{
+    create_autopilot();
+    struct Case {
+        const char* what;
+        const char* bestrunway;  // nullptr: no manoeuvre runway
+        double along_m, right_m, heading_true, climbrate, climbchange;
+        const char* expected;
+    } cases[] = {
+        {"the manoeuvre's runway, sink of the touchdown cycle", "KSFO 28R", 400.0, 2.0, 297.9, -1.2,
+         -0.3, "Landing: KSFO 28R, 400 m past threshold, 2.0 m right, sink 3.9 ft/s, 140 kt, crab 0"},
+        {"gear already stopped the sink: the last airborne cycle's", "KSFO 28R", 400.0, 2.0, 297.9,
+         0.0, 1.5, "Landing: KSFO 28R, 400 m past threshold, 2.0 m right, sink 4.9 ft/s, 140 kt, crab 0"},
+        {"no manoeuvre runway: the nearest aligned", nullptr, 400.0, -3.0, 297.9, -1.0, 0.0,
+         "Landing: KSFO 28R, 400 m past threshold, 3.0 m left, sink 3.3 ft/s, 140 kt, crab 0"},
+        {"a manoeuvre runway 15 km away is not used", "KOAK 30", 400.0, 2.0, 297.9, -1.0, 0.0,
+         "Landing: KSFO 28R, 400 m past threshold, 2.0 m right"},
+        {"nothing near", nullptr, 400.0, 5000.0, 297.9, -1.0, 0.0, "Landing: no runway within 3 km."},
+    };
+    for (const Case& c : cases) {
+        Autopilot& a = *app;
+        double lat = 0, lon = 0, llat = 0, llon = 0;
+        place(37.6132, -122.3571, 297.9, c.along_m, c.right_m, lat, lon);
+        place(37.6132, -122.3571, 297.9, c.along_m - 70.0, c.right_m, llat, llon);  // a second ago
+        a.latitude = lat * RAD;
+        a.longitude = lon * RAD;
+        a.llatitude = llat * RAD;
+        a.llongitude = llon * RAD;
+        use_trueheadings = false;
+        a.magvar = 14.0;
+        a.heading = c.heading_true - 14.0;  // magnetic
+        a.climbrate = c.climbrate;
+        a.climbchange = c.climbchange;
+        a.ias = 140.0 * KNOTS;
+        a.bestrunwayfound = c.bestrunway != nullptr;
+        std::snprintf(a.bestrunway, sizeof a.bestrunway, "%s", c.bestrunway ? c.bestrunway : "");
+        char line[] = "display landingeval";
+        EXPECT_TRUE(EnterCommand(line)) << c.what;
+        EXPECT_EQ(std::string(a.message).rfind(c.expected, 0), 0u) << c.what << ": " << a.message;
+    }
+    destroy_autopilot();
 }
 
 }  // namespace
