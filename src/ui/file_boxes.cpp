@@ -21,7 +21,8 @@ bool dialogs_available() { return !headless && QApplication::instance(); }
 QString start_directory()
 {
     if (szFlightplanDir[0]) return QString::fromLocal8Bit(szFlightplanDir);
-    return QString::fromStdString((std::filesystem::current_path() / "flightplans").string());
+    // The plans' directory under the working directory (on Windows any letter case found it).
+    return QString::fromStdString((std::filesystem::current_path() / "Flightplans").string());
 }
 
 // The three values a chosen file sets.

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// Open dialog for plan files ("*.txt"), starting in szFlightplanDir or "flightplans" under the
+// Open dialog for plan files ("*.txt"), starting in szFlightplanDir or "Flightplans" under the
 // working directory. On OK: fp_path (full path), szFlightplanDir (its directory, with a trailing
 // separator) and fp_name (the file name without its last four characters) are set; true.
 bool OpenFileBox(QWidget* window);

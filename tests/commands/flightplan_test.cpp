@@ -9,7 +9,12 @@
 #include <cstring>
 #include <random>
 
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QTimer>
+
 #include "../support/cycle_fixture.h"
+#include "settings/settings_globals.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_reader.h"
 #include "commands/flightplan_state.h"
@@ -573,6 +578,40 @@ TEST_F(FlightPlan, SavedPlanHasTheBannerAndTheLines)
     EXPECT_FALSE(saveflightplan(nullptr));
 }
 
+// With a display the dialogs ask; headless they answer as if cancelled, changing nothing.
+TEST_F(FlightPlan, FileBoxesSetThePathDirectoryAndName)
+{
+    EXPECT_FALSE(OpenFileBox(nullptr));
+    EXPECT_FALSE(SaveFileBox(nullptr));
+    char name[64] = "unchanged";
+    EXPECT_FALSE(RecordingNameBox(nullptr, name, sizeof name));
+    EXPECT_STREQ(name, "unchanged");
+    EXPECT_STREQ(fp_path, "");
+
+    headless = false;  // the offscreen platform shows the dialog; the "operator" answers it
+    const std::string chosen = write_plan("chosen", "set maxbank 1\n");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(chosen));
+        static_cast<QDialog*>(dialog)->accept();  // as the OK button does
+    });
+    EXPECT_TRUE(OpenFileBox(nullptr));
+    EXPECT_EQ(std::string(fp_path), chosen);
+    EXPECT_EQ(std::string(szFlightplanDir), log_dir_.string() + "/");
+    EXPECT_STREQ(fp_name, "chosen");
+
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->setTextValue("my-flight");
+        box->accept();
+    });
+    EXPECT_TRUE(RecordingNameBox(nullptr, name, sizeof name));
+    EXPECT_STREQ(name, "my-flight");
+    headless = true;
+}
+
 TEST_F(FlightPlan, RecordingWritesItsHeaderPointsAndFooter)
 {
     const auto cwd = std::filesystem::current_path();
@@ -606,6 +645,38 @@ TEST_F(FlightPlan, RecordingWritesItsHeaderPointsAndFooter)
     EXPECT_EQ(lines.back(), "end");
     EXPECT_NE(console_text().find("rec stopped."), std::string::npos);
     EXPECT_FALSE(recording);
+}
+
+// A finished recording is renamed to the name given; a name that is a path, or one of a plan that
+// exists, is refused and the recording keeps its temporary name.
+TEST_F(FlightPlan, RecordingNamesAreFileNamesOfNewPlans)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir_);
+    headless = false;
+    const struct {
+        const char* name;
+        bool renamed;
+    } cases[] = {{"circuit", true}, {"circuit", false}, {"../outside", false}, {"sub/dir", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("Flightplans/rec2967.txt");
+        ASSERT_TRUE(run("start rec"));
+        QTimer::singleShot(0, [&c] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->setTextValue(c.name);
+            box->accept();
+        });
+        console_reset();
+        ASSERT_TRUE(run("stop rec"));
+        EXPECT_EQ(std::filesystem::exists("Flightplans/rec2967.txt"), !c.renamed);
+        if (!c.renamed) EXPECT_NE(console_text().find("is not a new plan name"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("outside.txt"));
+    EXPECT_TRUE(std::filesystem::exists("Flightplans/circuit.txt"));
+    headless = true;
+    std::filesystem::current_path(cwd);
 }
 
 }  // namespace
