@@ -16,6 +16,7 @@
 #include "commands/flightplan_state.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
+#include "platform/xml/xml.h"
 #include "ui/message_box.h"
 #include "ui/options.h"
 
@@ -607,6 +608,33 @@ TEST(ImportOption, CommandLine)
             EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
         }
     }
+}
+
+// The reader's five operations as the airport-export conversion uses them.
+TEST(XmlReader, OpenCountFetchAttributeText)
+{
+    const fs::path file = fs::temp_directory_path() / ("skyvane-xml-" + std::to_string(::getpid()) + ".xml");
+    {
+        std::ofstream f(file);
+        f << "<?xml version=\"1.0\"?>\n<data>\n  <ICAO id=\"KSFO\">\n    <Runway id=\"28R\"><Hdg>297.9</Hdg></Runway>\n"
+             "    <Runway id=\"10L\"><Hdg>117.9</Hdg></Runway>\n  </ICAO>\n  <ICAO id=\"KOAK\"/>\n</data>\n";
+    }
+    platform::xml::Document doc;
+    std::string error;
+    const platform::xml::Node data = doc.openFileHelper(file.string(), "data", &error);
+    ASSERT_TRUE(data.valid()) << error;
+    EXPECT_EQ(data.nChildNode("ICAO"), 2);
+    const platform::xml::Node ksfo = data.getChildNode("ICAO", 0);
+    EXPECT_STREQ(ksfo.getAttribute("id"), "KSFO");
+    EXPECT_EQ(ksfo.getAttribute("MagVar"), nullptr);
+    EXPECT_EQ(ksfo.nChildNode("Runway"), 2);
+    EXPECT_EQ(ksfo.getChildNode("Runway", 1).getChildNode("Hdg").getText(), "117.9");
+    EXPECT_EQ(ksfo.getChildNode("Runway", 1).line(), 5);
+    EXPECT_FALSE(data.getChildNode("ICAO", 2).valid());
+    EXPECT_EQ(data.getChildNode("ICAO", 2).getText(), "") << "an empty node answers empty";
+    EXPECT_FALSE(doc.openFileHelper(file.string(), "nothing", &error).valid());
+    EXPECT_NE(error.find(":2: no element <nothing>"), std::string::npos) << error;
+    fs::remove(file);
 }
 
 }  // namespace

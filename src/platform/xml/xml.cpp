@@ -177,6 +177,18 @@ bool Document::openFile(const std::string& path, std::string* error)
     return parse(bytes, path, error);
 }
 
+Node Document::openFileHelper(const std::string& path, const char* root_tag, std::string* error)
+{
+    if (!openFile(path, error)) return Node();
+    const Node r = root();
+    if (!root_tag || std::strcmp(r.name(), root_tag) == 0) return r;
+    for (const Node& n : elements()) {
+        if (std::strcmp(n.name(), root_tag) == 0) return n;
+    }
+    if (error) *error = path + ":" + std::to_string(r.line()) + ": no element <" + root_tag + ">";
+    return Node();
+}
+
 bool Document::parse(std::string_view bytes, const std::string& name, std::string* error)
 {
     impl_->name = name;

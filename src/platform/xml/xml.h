@@ -57,6 +57,10 @@ public:
     // Reads and parses the file. On failure `error` (when given) holds "FILE:LINE: reason" for
     // malformed XML, or "FILE: cannot be read" when the file cannot be opened.
     bool openFile(const std::string& path, std::string* error = nullptr);
+    // Reads the file and returns the element named `root_tag`: the document element when it has
+    // that name, else the first such element in document order; empty when the file cannot be read,
+    // is malformed, or has no such element (`error` then says which).
+    Node openFileHelper(const std::string& path, const char* root_tag, std::string* error = nullptr);
     // Parses bytes already in memory; `name` stands for the file in error messages.
     bool parse(std::string_view bytes, const std::string& name, std::string* error = nullptr);
     // Whether the last openFile failed because the file could not be read at all.
