@@ -97,6 +97,9 @@ protected:
         std::snprintf(line, sizeof line, "%-4s%-4s%11.6f%11.6f%5.1f%5.0f\n", "TEST", "09", thr_lat,
                       thr_lon, rwy_heading, rwy_length);
         rwy << "; test runway\n" << line;
+        std::snprintf(line, sizeof line, "%-4s%-4s%11.6f%11.6f%5.1f%5.0f\n", "FAR", "27", 38.0, -121.0,
+                      270.0, 2000.0);
+        rwy << line;  // another airport, 130 km away
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -157,6 +160,13 @@ TEST_F(LandingEvalTool, TakeOffTouchdownBounceAndNeedles)
     ASSERT_EQ(run({csv, "--navdata", (dir_ / "AIRAC").string()}), 0) << err_.str();
     EXPECT_NE(out_.str().find("Landing: TEST 09, 357 m past threshold"), std::string::npos)
         << out_.str();
+
+    // A runway named for another airport is not forced onto events far from it.
+    ASSERT_EQ(run({csv, "--airport", "FAR", "--runway", "27", "--navdata", dir_.string()}), 0)
+        << err_.str();
+    EXPECT_NE(out_.str().find("Landing: TEST 09, 357 m past threshold"), std::string::npos)
+        << out_.str();
+    EXPECT_NE(out_.str().find("Take-off: TEST 09, roll max 2.0 m"), std::string::npos) << out_.str();
 
     // Against a point: the threshold 357 m west and 3 m north of the touchdown.
     char point[64];

@@ -37,6 +37,8 @@ constexpr double takeoff_min_roll_s = 3.0;
 constexpr double takeoff_min_airborne_s = 10.0;
 // The roll proper starts when the aircraft moves: slower rows (holding on the runway) are left out.
 constexpr double roll_min_speed_mps = 5.0;
+// A named runway is used for events within its length plus this of its threshold.
+constexpr double named_runway_margin_m = 3000.0;
 // The track is taken over the last second before the touchdown.
 constexpr double track_span_s = 1.0;
 // The approach band whose needle deviations are reported (ft above ground).
@@ -95,10 +97,13 @@ struct Target {
     LandingRunway runway{};
 };
 
-// The runway for an event at a position with a heading: the named one, else the nearest aligned.
+// The runway for an event at a position with a heading: the named one when the event is near it
+// (a flight from one airport to another takes off far from the runway it lands on), else the
+// nearest aligned one.
 bool runway_for(const Target& t, double lat, double lon, double heading, LandingRunway& out)
 {
-    if (t.named) {
+    if (t.named && landing_distance_m(t.runway.lat_deg, t.runway.lon_deg, lat, lon) <=
+                       t.runway.length_m + named_runway_margin_m) {
         out = t.runway;
         return true;
     }
