@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,6 +21,7 @@
 #include "ui/console.h"
 #include "ui/frame.h"
 #include "ui/frame_state.h"
+#include "ui/main_menu.h"
 #include "ui/panel_buttons.h"
 #include "ui/panel_fields.h"
 #include "ui/panel_state.h"
@@ -139,6 +142,23 @@ protected:
     }
 };
 
+// The panel's area below the menu bar, where every control lies; a Ctrl-click on its own
+// background copies the flight state into the set-points.
+class PanelClient : public QWidget {
+public:
+    explicit PanelClient(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+            panel_background_ctrl_click();
+            if (auto* panel = qobject_cast<ApPanel*>(window())) panel->refresh();
+        }
+        QWidget::mousePressEvent(event);
+    }
+};
+
 template <class T>
 T* child(QWidget* panel, int id)
 {
@@ -178,10 +198,35 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
     setWindowTitle("Autopilot Main Panel");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(panel_font());
-    resize(dlu_to_px(0, 0, 263, 158).size());
+
+    auto* bar = new QMenuBar(this);
+    QMenu* menu = nullptr;
+    for (int i = 0; i < menu_item_count; ++i) {
+        const MenuItemDef& d = menu_items[i];
+        if (!menu || menu->title() != d.menu) menu = bar->addMenu(d.menu);
+        if (!d.id) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(d.caption);
+        action->setObjectName("menu-" + QString::number(d.id));
+        action->setCheckable(d.id == 32783 || d.id == 32785 || d.id == 32786);
+        const int id = d.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            menu_command(id);
+            refresh();
+        });
+    }
+    const int bar_height = bar->sizeHint().height();
+    const QSize client_size = dlu_to_px(0, 0, 263, 158).size();
+    bar->setGeometry(0, 0, client_size.width(), bar_height);
+    auto* client = new PanelClient(this);
+    client->setGeometry(0, bar_height, client_size.width(), client_size.height());
+    resize(client_size.width(), bar_height + client_size.height());
+    QWidget* const area = client;
 
     for (const ButtonDef& d : button_defs) {
-        auto* b = new ModeButton(d.caption, this);
+        auto* b = new ModeButton(d.caption, area);
         place(b, d.id, d.x, d.y, d.w, d.h, d.tip);
         const int slot = d.slot;
         connect(b, &QPushButton::clicked, this, [this, b, slot] {
@@ -194,14 +239,14 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
         });
     }
     for (const FieldDef& d : field_defs) {
-        auto* label = new QLabel(d.label, this);
+        auto* label = new QLabel(d.label, area);
         place(label, d.label_id, d.lx, 23, d.lw, 8, nullptr);
-        auto* edit = new FieldEdit(d.field, this);
+        auto* edit = new FieldEdit(d.field, area);
         place(edit, d.edit_id, d.x, 33, d.w, 13, d.tip);
         const QRect r = dlu_to_px(d.sx, 33, 11, 15);
         const PanelField field = d.field;
         for (int half = 0; half < 2; ++half) {
-            auto* arrow = new QToolButton(this);
+            auto* arrow = new QToolButton(area);
             arrow->setObjectName(QString::number(d.spin_id) + (half ? "-down" : "-up"));
             arrow->setArrowType(half ? Qt::DownArrow : Qt::UpArrow);
             arrow->setGeometry(r.x(), r.y() + half * r.height() / 2, r.width(), r.height() / 2);
@@ -213,10 +258,10 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
             });
         }
     }
-    auto* status = new QLabel("not connected.", this);
+    auto* status = new QLabel("not connected.", area);
     place(status, 40074, 53, 6, 200, 8, nullptr);
 
-    auto* kind = new QComboBox(this);
+    auto* kind = new QComboBox(area);
     place(kind, 40076, 40, 93, 40, 64, nullptr);
     kind->setGeometry(dlu_to_px(40, 93, 40, 13));  // the closed list is one line high
     kind->addItems({"Fixed Wing", "Helicopter"});
@@ -233,12 +278,12 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
                                 ReadoutDef{40080, 128, 60, "Current target"},
                                 ReadoutDef{1002, 191, 30, "Heading to target"},
                                 ReadoutDef{40081, 225, 30, "Distance to target"}}) {
-        auto* r = new QLineEdit(this);
+        auto* r = new QLineEdit(area);
         r->setReadOnly(true);
         place(r, d.id, d.x, 93, d.w, 13, d.tip);
     }
 
-    auto* console = new ConsoleEdit(this);
+    auto* console = new ConsoleEdit(area);
     place(console, 40082, 5, 113, 250, 45, "Enter keyboard commands here");
     console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -261,6 +306,14 @@ ApPanel::~ApPanel()
 
 void ApPanel::refresh()
 {
+    for (int i = 0; i < menu_item_count; ++i) {
+        if (!menu_items[i].id) continue;
+        auto* action = findChild<QAction*>("menu-" + QString::number(menu_items[i].id));
+        if (!action) continue;
+        const MenuItemState state = menu_item_state(menu_items[i].id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable()) action->setChecked(state.checked);
+    }
     for (const ButtonDef& d : button_defs)
         if (auto* b = child<QPushButton>(this, d.id)) b->setChecked(dlg_marks[d.slot]);
     // A field is written when its text changed in the state (a display function or a step), so
@@ -299,15 +352,6 @@ void ApPanel::closeEvent(QCloseEvent* event)
     // Closing the panel ends the program.
     event->ignore();
     request_shutdown();
-}
-
-void ApPanel::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        panel_background_ctrl_click();
-        refresh();
-    }
-    QWidget::mousePressEvent(event);
 }
 
 void ApPanel::wheelEvent(QWheelEvent* event)

@@ -39,7 +39,6 @@ protected:
 
 TEST_F(ApPanelWidgets, EveryControlExistsInsideThePanel)
 {
-    const QRect inside = panel_widget_->rect();
     for (const char* id : {"40057", "40058", "40059", "40060", "40061", "40072", "40070", "40097", "40064",
                            "40065", "40098", "40067", "40071", "40068", "40069", "1003", "40035", "40052",
                            "40051-up", "40051-down", "40032", "40053", "40031", "40083", "40039", "40045",
@@ -47,7 +46,8 @@ TEST_F(ApPanelWidgets, EveryControlExistsInsideThePanel)
                            "40082"}) {
         QWidget* w = control<QWidget>(id);
         ASSERT_NE(w, nullptr) << id;
-        EXPECT_TRUE(inside.contains(w->geometry())) << id;
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << id;
+        EXPECT_TRUE(panel_widget_->rect().contains(w->parentWidget()->geometry())) << id;
         EXPECT_GT(w->width(), 0) << id;
     }
     // Fixed wing at start: the helicopter buttons are disabled until the list says otherwise.

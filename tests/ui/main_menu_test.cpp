@@ -1,0 +1,135 @@
+// The main menu: item states from the program state, and what the items that do their own work
+// (text requests, clipboard text, GPS waypoint) do, with scripted answers for the boxes.
+#include <QAction>
+#include <fstream>
+#include <memory>
+
+#include "../support/cycle_fixture.h"
+#include "commands/navigation_commands.h"
+#include "navdata/navaids.h"
+#include "navdata/targets.h"
+#include "ui/ap_panel.h"
+#include "ui/main_menu.h"
+#include "ui/message_box.h"
+
+namespace {
+
+class MainMenu : public CycleFixture {
+protected:
+    void SetUp() override
+    {
+        CycleFixture::SetUp();
+        headless = true;  // boxes not scripted answer at once instead of waiting for a click
+        fp_loaded = fp_running = fp_imported = fp_saved = fp_paused = recording = false;
+        clear_queued_answers();
+    }
+    void TearDown() override
+    {
+        clear_queued_answers();
+        CycleFixture::TearDown();
+    }
+    // Session-log lines that name a message box, since the last call.
+    std::vector<std::string> boxes()
+    {
+        std::vector<std::string> out;
+        std::istringstream in(session_log());
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("Message box") != std::string::npos && n++ >= seen_) out.push_back(line);
+        seen_ += int(out.size());
+        return out;
+    }
+    int seen_ = 0;
+};
+
+TEST_F(MainMenu, ItemStatesFollowThePlanState)
+{
+    EXPECT_TRUE(menu_item_state(32777).enabled);
+    EXPECT_FALSE(menu_item_state(32781).enabled) << "Run needs a loaded plan";
+    fp_loaded = true;
+    EXPECT_TRUE(menu_item_state(32781).enabled);
+    fp_running = true;
+    EXPECT_FALSE(menu_item_state(32777).enabled) << "no loading while a plan runs";
+    EXPECT_FALSE(menu_item_state(32781).enabled);
+    EXPECT_TRUE(menu_item_state(32782).enabled);
+    EXPECT_TRUE(menu_item_state(32799).enabled);
+    EXPECT_FALSE(menu_item_state(32800).enabled);
+
+    // Pause twice: running again, the mark cleared.
+    app->fpactive = 1;
+    menu_command(32783);
+    EXPECT_TRUE(menu_item_state(32783).checked);
+    EXPECT_FALSE(app->fpactive);
+    menu_command(32783);
+    EXPECT_FALSE(menu_item_state(32783).checked);
+    EXPECT_TRUE(app->fpactive);
+}
+
+TEST_F(MainMenu, TextRequestsCheckTheirAnswers)
+{
+    queue_input_answer(1, "KSFO ");  // five characters: refused
+    menu_command(32797);
+    queue_input_answer(2);
+    menu_command(32789);
+    queue_input_answer(1, "");
+    menu_command(32789);
+    const std::vector<std::string> b = boxes();
+    ASSERT_EQ(b.size(), 6u);  // each request and its answer box
+    EXPECT_NE(b[1].find("ERROR: The ICAO string is not 4 letters long."), std::string::npos);
+    EXPECT_NE(b[3].find("You have aborted."), std::string::npos);
+    EXPECT_NE(b[5].find("ERROR: Your name string was empty."), std::string::npos);
+}
+
+TEST_F(MainMenu, WaypointNamesAreTheFourthField)
+{
+    const char* lines[] = {"set alt 3000", "waypoint 3000 100 SFO 37.6 -122.3", "gpswaypoint 3000 100 37.5 -122.1",
+                           "waypoint  3000 100 OSI"};
+    app->fplinecount = 4;
+    for (int i = 0; i < 4; ++i) std::snprintf(app->fplines[i].text, sizeof app->fplines[i].text, "%s", lines[i]);
+    // Every blank counts: a doubled blank shifts the fields.
+    EXPECT_EQ(waypoint_names_text(), "SFO 37.5 100 ");
+    app->fplinecount = 1;
+    EXPECT_EQ(waypoint_names_text(), "");
+}
+
+TEST_F(MainMenu, GpsWaypointHereIsStoredInCapitals)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir_);
+    app->latitude = 37.5 / 57.29577951308238;
+    app->longitude = -122.25 / 57.29577951308238;
+    app->altitude = 1000.0 * 0.3048;
+    allocate_navdata();
+    const int before = fixindexmax;
+    queue_input_answer(1, "abc");
+    menu_command(32794);
+    ASSERT_EQ(fixindexmax, before + 1);
+    EXPECT_STREQ(fix[before].ident, "ABC");
+    std::ifstream in("gpsdef_earth.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("ABC -122.25000000 37.50000000 1000.0 ;"), std::string::npos) << text.str();
+    queue_input_answer(1, "two words");
+    menu_command(32794);
+    EXPECT_EQ(fixindexmax, before + 1);
+    free_navdata();
+    std::filesystem::current_path(cwd);
+}
+
+TEST_F(MainMenu, MenuBarCarriesEveryItem)
+{
+    hApWindow = nullptr;
+    std::unique_ptr<ApPanel> panel(create_ap_panel(nullptr));
+    for (int i = 0; i < menu_item_count; ++i) {
+        if (!menu_items[i].id) continue;
+        EXPECT_NE(panel->findChild<QAction*>("menu-" + QString::number(menu_items[i].id)), nullptr)
+            << menu_items[i].caption;
+    }
+    fp_loaded = false;
+    panel->refresh();
+    EXPECT_FALSE(panel->findChild<QAction*>("menu-32781")->isEnabled());
+    panel.reset();
+    hApWindow = panel_.get();
+}
+
+}  // namespace
