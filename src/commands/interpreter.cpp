@@ -7,6 +7,7 @@
 #include "commands/aircraft_commands.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
+#include "commands/manoeuvre_commands.h"
 #include "commands/landing_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
@@ -68,6 +69,7 @@ constexpr CommandHandler handlers[] = {
     handle_set_airports,  // set origin|dep|departure|dest|destination
     handle_set_navigation_parameters,  // set wphitprecision; set approachentry...|ilsentrydistance
     handle_recording,  // start rec, stop rec
+    handle_takeoff,  // takeoff, t/o, run takeoff, run t/o
     handle_compound_modes,
     handle_run_modes,
     handle_lateral_modes,
@@ -82,7 +84,9 @@ constexpr CommandHandler handlers[] = {
     // speakf
     handle_import_flightplan,  // import fp|flightplan [file]
     handle_load_reference,  // load ref|reference
-    // sounds (stop sound among them); taxi; fly ...
+    // sounds (stop sound among them)
+    handle_taxi,  // taxi holdingpoint|hp
+    handle_fly,   // fly ...
     handle_select_entry_points,  // select|sel ae|approachentry|ie|ilsentry
     handle_set_home,
     handle_select,             // select|sel nearest airport|bestrunway|<name>

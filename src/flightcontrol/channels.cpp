@@ -17,6 +17,7 @@ namespace {
 constexpr double CAPTURE_BAND_M = 200.0;      // altitude capture starts this far from the target
 constexpr double CAPTURE_GAIN = 2.0 / 100.0;  // m/s of climb per metre of difference
 constexpr int TARGET_ILS = 14;
+constexpr double MAX_SLOPE_SINK_MPS = 15.0;  // a slope towards a fix asks no more sink than this
 
 void set_targetclimb(double v)
 {
@@ -45,7 +46,7 @@ void waypoint_mode(Autopilot& a)
                        (trackingmode == 1 && a.targetdistancerate < 0.0 && a.targetdistance > 1000.0);
     // A straight slope that reaches the target altitude at the target; within 1000 m the last
     // set-point is kept.
-    if (slope) set_targetclimb(-above / a.targetdistance * a.groundspeed);
+    if (slope) set_targetclimb(std::fmax(-above / a.targetdistance * a.groundspeed, -MAX_SLOPE_SINK_MPS));
 }
 
 }  // namespace
@@ -91,8 +92,13 @@ void process_vertical_autopilot()
 
     if (a.helicopter && a.heli3axis == 0)
         a.setclimb_thr();
-    else
+    else {
+        // On the ground the aircraft cannot follow a sink set-point: the integral would wind up
+        // against the runway and pitch the nose at the next lift-off. It is held there.
+        const double held = a.climberror;
         a.adjustclimbpitch();
+        if (a.onground) a.climberror = held;
+    }
 }
 
 void process_speed()

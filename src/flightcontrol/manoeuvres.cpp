@@ -17,6 +17,12 @@ double loccourse = 0.0;
 double magloccourse = 0.0;
 double braketimer = 0.0;
 double wp_prec_low = 1000.0;
+double lasttrackingtime = 0.0;
+double base_leg = 1.0;
+double approach_alt = 0.0;
+double touchandgowait = 0.0;
+bool modetouch = false, modego = false, tg_geardown = false, tg_slowed = false;
+double takeoff_alt = 0.0;
 
 void tracking_off()
 {
@@ -38,6 +44,3 @@ void tracking_off()
     trackingstep = 0;
     say1000 = say500 = say100 = say50 = false;
 }
-
-// Not yet flown: the manoeuvres come with their own set-up commands.
-void process_tracking() {}

@@ -19,3 +19,20 @@ extern double loccourse;      // localiser course of the ILS flown (deg, magneti
 extern double magloccourse;   // the same, magnetic
 extern double braketimer;     // simtime at which the brakes are released after a full stop; 0 none
 extern double wp_prec_low;    // m: within this distance of a fix the heading is held (no manoeuvre)
+
+// Running manoeuvres (trackingmode values).
+inline constexpr int TRACK_HOLDING = 1, TRACK_AUTOLANDING = 2, TRACK_TOUCHANDGO = 3,
+                     TRACK_TAKEOFF = 4, TRACK_TAXI = 5, TRACK_ILS = 6, TRACK_FINALS = 7;
+
+extern double lasttrackingtime;  // simtime (s) of the last step of a taxi, take-off or ILS sequence
+extern double base_leg;          // nm: leg length unit of the fix geometry of the running manoeuvre
+extern double approach_alt;      // m MSL: circuit altitude of the touch-and-go and the landings
+extern double touchandgowait;    // simtime (s) at which the touch-and-go ground roll began; 0 none
+extern bool modetouch;           // touch-and-go: descending to the runway
+extern bool modego;              // touch-and-go: climbing out (or before the first descent)
+extern bool tg_geardown;         // touch-and-go: gear (and lights) were put out for this lap
+extern bool tg_slowed;           // touch-and-go: approach speed taken on this lap's leg to fix 2
+extern double takeoff_alt;       // take-off altitude, in the operator's altitude unit (ft or m)
+
+// The cycle step of the manoeuvres (also declared with the other steps).
+void process_tracking();

@@ -1,0 +1,493 @@
+// The sequencing of the automatic manoeuvres, once per cycle: what happens as the waypoint check
+// moves from fix to fix, and at distances and heights along the way (flaps, gear, lights, speeds,
+// descent profiles, the flare, the braking and the end of the manoeuvre).
+//
+// An advance a -> b is the cycle in which trackingtarget is b and ltrackingtarget still a; the
+// waypoint check runs earlier in the same cycle, so distances and the fix flown to are fresh.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "commands/arguments.h"
+#include "commands/interpreter.h"
+#include "commands/settings_commands.h"
+#include "flightcontrol/autopilot.h"
+#include "flightcontrol/laws.h"
+#include "flightcontrol/manoeuvres.h"
+#include "flightcontrol/steps.h"
+#include "navdata/targets.h"
+#include "settings/settings_globals.h"
+#include "ui/console.h"
+#include "ui/panel_buttons.h"
+#include "ui/panel_state.h"
+
+namespace {
+
+constexpr double TAXI_FAST_MPS = 10.28888;   // 20 kt
+constexpr double TAXI_MEDIUM_MPS = 5.14444;  // 10 kt
+constexpr double TAXI_SLOW_MPS = 2.57222;    // 5 kt
+constexpr double ROLL_ON_MPS = 7.71666;      // 15 kt: taxi on after a landing without full stop
+constexpr double HELI_CLIMB_SPEED_KT = 2.0;  // helicopter lift-off: forward speed while climbing
+constexpr double HELI_CRUISE_MPS = 30.86664; // 60 kt after the lift-off
+constexpr double STEP_DELAY_S = 5.0;         // standing still before the taxi ends
+// Straight slopes towards a fix divide by the distance left: close to the fix the quotient runs
+// away (and at 0 m divides by zero), so the distance counts as at least this much ...
+constexpr double MIN_SLOPE_DISTANCE_M = 100.0;
+// ... and no slope asks for more sink than this.
+constexpr double MAX_SLOPE_SINK_MPS = 15.0;
+constexpr double ENTRY_CAPTURE_M = 2000.0;   // ILS set-up: entry points count as reached here
+
+void submit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void submit(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(app->command, sizeof app->command, format, args);
+    va_end(args);
+    EnterCommand(app->command);
+}
+
+void announce(const char* text) { add_keyb_buffer(text, 1); }
+
+bool advanced(int from, int to) { return ltrackingtarget == from && trackingtarget == to; }
+
+void next_step()
+{
+    ++trackingstep;
+    lasttrackingtime = simtime;
+}
+
+void set_climb(double v)
+{
+    app->targetclimb = v;
+    update_vs_display();
+}
+
+void set_speed(double v)
+{
+    app->targetspeed = v;
+    update_spd_display();
+}
+
+// The straight slope that reaches targetaltitude at the selected fix, limited (m/s, + up). The
+// climb is also held to the aircraft's own take-off climb rate: asked for more than it can give
+// (a light single after a go-around below the circuit height), the climb law trades the speed
+// away until the aircraft hangs near the stall at full throttle.
+double slope_to_fix(const Autopilot& a, double max_climb)
+{
+    if (takeoff_climb > 0.0) max_climb = std::min(max_climb, takeoff_climb / FEETMIN);
+    const double d = std::max(a.targetdistance, MIN_SLOPE_DISTANCE_M);
+    const double climb = -(a.altitude - a.targetaltitude) / d * a.groundspeed;
+    return std::clamp(climb, -MAX_SLOPE_SINK_MPS, max_climb);
+}
+
+// Ends the manoeuvre. tracking_off puts back the heading convention the operator had; a heading
+// hold set during the manoeuvre (true) is carried over into it, else the aircraft would turn by
+// the variation the moment the manoeuvre ends.
+void end_manoeuvre()
+{
+    const bool was_true = use_trueheadings;
+    tracking_off();
+    if (was_true && !use_trueheadings) {
+        app->targetheading = addheadings(app->targetheading, -app->magvar);
+        update_hdg_display();
+    }
+}
+
+void closing_phrase() { add_keyb_buffer("Thank you for flying with us.", 2); }
+
+// Climb and speed texts in the units the commands will read them in.
+double climb_text_value() { return climb_rule_fpm() ? takeoff_climb : takeoff_climb / FEETMIN; }
+double speed_text_value(double kt) { return speed_rule_a() == SpeedUnit::knots ? kt : kt * KNOTS; }
+
+// ---- ILS landing (6) ----
+void track_ils(Autopilot& a)
+{
+    switch (trackingstep) {
+        case 0:
+            submit("select ae");
+            submit("headtarget");
+            submit("run apv");
+            announce("New target: approach entry point.");
+            next_step();
+            break;
+        case 1:
+            if (a.targetdistance >= ENTRY_CAPTURE_M) break;
+            submit("set timeacc 1.");
+            submit("flaps 1.");
+            submit("select ie");
+            set_speed((approach_entry_speed + 20.0) * KNOTS);
+            announce("Flaps set to position 1, new target: ils entry point.");
+            next_step();
+            break;
+        case 2:
+            if (a.targetdistance >= ENTRY_CAPTURE_M) break;
+            submit("select bestrunway");
+            submit("set ils");
+            next_step();
+            break;
+        case 3:
+            if (a.cdi == 0.0 || a.cdi < -2.4 || a.cdi > 2.4) break;
+            announce("Turning into ILS.");
+            next_step();
+            break;
+        case 4:
+            if (a.gsi == 0.0 || a.gsi < -0.3 || a.gsi > 0.3) break;
+            announce("ILS established, sir.");
+            next_step();
+            break;
+        default: break;  // the landing is the attitude and vertical channels' (ILS runway target)
+    }
+}
+
+// ---- taxi to the runway (5) ----
+void track_taxi(Autopilot& a)
+{
+    switch (trackingstep) {
+        case 0:
+            submit("flaps 0.");
+            submit("landinglights on");
+            submit("strobelights on");
+            submit("navlights on");
+            set_speed(TAXI_FAST_MPS);
+            submit("maintain speed");
+            submit("select _5");
+            submit("headtarget");
+            next_step();
+            break;
+        case 1:
+            if (a.targetdistance >= 20.0) break;
+            submit("select _4");
+            set_speed(TAXI_MEDIUM_MPS);
+            next_step();
+            break;
+        case 2:
+            if (a.targetdistance >= 30.0) break;
+            submit("select _3");
+            set_speed(TAXI_SLOW_MPS);
+            next_step();
+            break;
+        case 3:
+        case 4:
+            if (a.targetdistance >= 10.0) break;
+            submit(trackingstep == 3 ? "select _2" : "select _1");
+            next_step();
+            break;
+        case 5:
+            if (a.targetdistance >= 10.0) break;
+            submit("set speed 0.");
+            a.brakeshold = 1;
+            next_step();
+            break;
+        case 6:
+            if (simtime - lasttrackingtime <= STEP_DELAY_S) break;
+            a.brakeshold = 0;
+            a.release_brakes();
+            submit("head %f", loccourse);  // lined up: hold the runway heading
+            submit("play sound signs");
+            a.fpwaiting = 0;
+            end_manoeuvre();
+            break;
+        default: break;
+    }
+}
+
+// ---- take-off and climb-out (4) ----
+void takeoff_helicopter(Autopilot& a)
+{
+    if (trackingstep == 0) {
+        next_step();
+        submit("landinglights on");
+        submit("strobelights on");
+        submit("navlights on");
+        submit("set climb %3.0f.", climb_text_value());
+        submit("set alt %3.0f.", takeoff_alt);
+        submit("run speed %3.0f.", speed_text_value(HELI_CLIMB_SPEED_KT));
+        submit("maintain speed");
+        submit("head ch");
+        submit("run apv");
+        announce("Landinglights on.\r\nStroblights on.\r\nNAV lights on.");
+    }
+    if (a.altitudeagl <= 10.0) return;
+    submit("gear up");
+    submit("set speed %3.0f.", speed_text_value(HELI_CRUISE_MPS / KNOTS));
+    submit("landinglights off");
+    if (!a.fpactive) announce("Gear up.\r\nPlease resume own navigation, sir");
+    a.fpwaiting = 0;
+    end_manoeuvre();
+}
+
+void takeoff_aircraft(Autopilot& a)
+{
+    switch (trackingstep) {
+        case 0:
+            submit("stop apv");
+            submit("flaps 1.");
+            submit("landinglights on");
+            submit("strobelights on");
+            submit("navlights on");
+            announce("Landinglights on.\r\nStroblights on.\r\nNAV lights on.");
+            submit("set climb %3.0f.", climb_text_value());
+            submit("set alt %3.0f.", takeoff_alt);
+            submit("run speed %3.0f.", speed_text_value(takeoff_speed + 20.0));
+            submit("maintain speed");
+            submit("select _1");
+            submit("headtarget");
+            next_step();
+            break;
+        case 1:
+            if (a.ias <= 0.7 * takeoff_speed * KNOTS) break;
+            submit("run apv");
+            announce("V1.\r\nRotate.");
+            next_step();
+            break;
+        case 2:
+        case 3:
+        case 4:
+            if (a.targetdistance >= 200.0 && a.altitudeagl <= 100.0) break;
+            submit("select _%d", trackingstep);
+            next_step();
+            break;
+        case 5:
+            if (a.altitudeagl <= 100.0) break;
+            submit("gear up");
+            submit("flaps 0");
+            submit("head ch");
+            submit("landinglights off");
+            if (!a.fpactive) announce("Gear up.\r\nPlease resume own navigation, Sir.");
+            a.fpwaiting = 0;
+            end_manoeuvre();  // the vertical channel goes on capturing takeoff_alt
+            break;
+        default: break;
+    }
+}
+
+// The descent to the runway of touch-and-go and autolanding: a straight slope to the threshold
+// elevation, throttle to zero and the flare over the last metres. Returns true below the
+// throttle-zero height.
+bool touch_profile(Autopilot& a)
+{
+    a.finaldistance = CalcSphericalDistance(VECTOR3{a.longitude, a.latitude, 0.0},
+                                            VECTOR3{a.finallon * RAD, a.finallat * RAD, 0.0}) *
+                      RADIUS_EARTH;
+    a.targetaltitude = a.finalelev * FEET;
+    update_alt_display();
+    double climb = -(a.altitude - a.targetaltitude) / (a.finaldistance + 50.0) * a.groundspeed;
+    const bool throttle_zero = a.altitude < a.targetaltitude + speedzeroheight;
+    if (throttle_zero) climb = -3.0;
+    if (a.altitude < a.targetaltitude + flareheight) climb = -1.5;
+    set_climb(climb);
+    return throttle_zero;
+}
+
+// ---- touch-and-go circuits (3) ----
+// Ground roll before going around (s) by the runway's length (m).
+double touchandgo_roll_s(double runway_m) { return runway_m <= 1500.0 ? 2.0 : runway_m <= 2500.0 ? 5.0 : 10.0; }
+
+void track_touchandgo(Autopilot& a)
+{
+    if (advanced(3, 4) && a.fpactive) a.fplapcounter += 1.0;
+    if (trackingtarget == 1) tg_slowed = false;
+    if (trackingtarget == 2 && !tg_slowed) {
+        tg_slowed = true;
+        beforetouchandgospeed = a.targetspeed;
+        set_speed(approach_entry_speed * KNOTS);
+    }
+    if (advanced(2, 3)) {
+        modetouch = true;
+        modego = false;
+    }
+    if (advanced(12, 13) && a.fpactive) {  // inside a plan one lap is flown
+        a.fpwaiting = 0;
+        end_manoeuvre();
+        return;
+    }
+    if (advanced(1, 2)) {
+        submit("flaps 3.");
+        announce("Flaps 3.");
+    }
+    if (advanced(2, 3)) {
+        submit("landinglights on");
+        if (nogear) {
+            announce("Landinglights on");
+        } else {
+            submit("gear down");
+            announce("Gear down\r\nLandinglights on");
+        }
+        tg_geardown = true;
+    }
+    if (modego && tg_geardown && a.altitudeagl > 10.0) {
+        tg_geardown = false;
+        submit("flaps 0.");
+        submit("landinglights off");
+        if (nogear) {
+            announce("Flaps 0\r\nLandinglights off");
+        } else {
+            submit("gear up");
+            announce("Gear up\r\nFlaps 0\r\nLandinglights off");
+        }
+    }
+
+    if (trackingtarget >= 3 && !modego) {
+        if (touch_profile(a)) set_speed(0.0);
+        if (!a.onground) return;
+        if (touchandgowait == 0.0) touchandgowait = simtime;
+        if (simtime - touchandgowait < touchandgo_roll_s(a.bestrunwaylength)) return;
+        touchandgowait = 0.0;
+        modego = true;
+        modetouch = false;
+        submit("flaps 1.");
+        set_speed(beforetouchandgospeed);
+        beforetouchandgospeed = 0.0;
+        a.targetaltitude = approach_alt;
+        update_alt_display();
+        return;
+    }
+    set_climb(slope_to_fix(a, 5.0));
+}
+
+// Height callouts above the touchdown elevation, at most one per cycle.
+void height_callouts(const Autopilot& a)
+{
+    const double height_ft = (a.altitude - a.targetaltitude) * METERS_TO_FEET;
+    struct Callout {
+        double below_ft;
+        bool* said;
+        const char* text;
+    } callouts[] = {{1000, &say1000, "1000 feet, sir"}, {500, &say500, "500"}, {100, &say100, "100"}, {50, &say50, "50"}};
+    for (const Callout& c : callouts) {
+        if (height_ft < c.below_ft && !*c.said) {
+            *c.said = true;
+            announce(c.text);
+            return;
+        }
+    }
+}
+
+// ---- landing on GPS fixes (2) ----
+void autolanding_stopped(Autopilot& a)
+{
+    if (completestop) {
+        if (braketimer == 0.0) {
+            braketimer = simtime + STEP_DELAY_S;
+            submit("stop aps");
+            a.turnenginesoff();
+            return;
+        }
+        if (simtime < braketimer) return;
+        braketimer = 0.0;
+        a.brakeshold = 0;
+        submit("landinglights off");
+        if (!a.fpactive) submit("flaps 0.");
+        a.release_brakes();
+        end_manoeuvre();
+        submit("head %f", use_trueheadings ? loccourse : magloccourse);
+        closing_phrase();
+        if (!a.fpactive)
+            submit("play sound signs");
+        else
+            a.fpwaiting = 0;
+        return;
+    }
+    braketimer = 0.0;
+    a.brakeshold = 0;
+    if (!a.fpactive) submit("flaps 0.");
+    a.release_brakes();
+    end_manoeuvre();
+    submit("head %f", use_trueheadings ? loccourse : magloccourse);
+    if (!a.fpactive) {
+        submit("stop aps");
+        a.turnenginesoff();
+        submit("run speed 15.");
+        submit("maintain speed");
+    }
+    closing_phrase();
+    if (!a.fpactive)
+        submit("play sound signs");
+    else
+        a.fpwaiting = 0;
+}
+
+void track_autolanding(Autopilot& a)
+{
+    if (advanced(1, 2)) {
+        submit("set timeacc 1.");
+        submit("flaps 2.");
+        announce("Flaps 2");
+        set_speed(approach_entry_speed * KNOTS);
+    }
+    if (advanced(2, 3)) {
+        submit("flaps 3.");
+        submit("landinglights on");
+        if (nogear) {
+            announce("Flaps 3\r\nLandinglights on");
+        } else {
+            submit("gear down");
+            announce("Flaps 3\r\nGear down \r\nLandinglights on");
+        }
+    }
+    if (trackingtarget < 3) {
+        set_climb(slope_to_fix(a, 10.0));
+        return;
+    }
+    if (touch_profile(a)) set_speed(completestop ? 0.0 : ROLL_ON_MPS);
+    height_callouts(a);
+    if (!a.onground) return;
+    if (!ils_breaks_set) {
+        ils_breaks_set = true;
+        announce("Brakes on and reverse thrust, sir");
+        submit("play sound signs");
+    }
+    if (a.groundspeed > (completestop ? 1.0 : ROLL_ON_MPS)) {
+        retrothrust = a.ias > 30.0 && autorthrust;
+        if (autobrakes) a.brakeshold = 1;
+        return;
+    }
+    retrothrust = false;
+    autolanding_stopped(a);
+}
+
+// ---- approach with hand-over on final (7) ----
+void track_finals(Autopilot& a)
+{
+    if (advanced(1, 2)) {
+        submit("set timeacc 1.");
+        submit("landinglights on");
+        announce("Landinglights on");
+        set_speed(approach_entry_speed * KNOTS);
+    }
+    if (advanced(3, 4)) {
+        char runway[sizeof a.bestrunway];
+        std::snprintf(runway, sizeof runway, "%s", a.bestrunway);
+        end_manoeuvre();
+        submit("select %s", runway);
+        click_apdisplays_off();
+        announce("Autopilot disabled.");
+        announce("The aircraft is now in your command, Sir.");
+        submit("play sound signs");
+        return;
+    }
+    set_climb(trackingtarget < 3 ? slope_to_fix(a, 10.0) : -5.0);
+}
+
+}  // namespace
+
+void process_tracking()
+{
+    Autopilot& a = *app;
+    switch (trackingmode) {
+        case TRACK_ILS: track_ils(a); break;
+        case TRACK_TAXI: track_taxi(a); break;
+        case TRACK_TAKEOFF:
+            if (a.helicopter)
+                takeoff_helicopter(a);
+            else
+                takeoff_aircraft(a);
+            break;
+        case TRACK_TOUCHANDGO: track_touchandgo(a); break;
+        case TRACK_AUTOLANDING: track_autolanding(a); break;
+        case TRACK_FINALS: track_finals(a); break;
+        default: break;  // the holding is flown by the waypoint check alone
+    }
+}
