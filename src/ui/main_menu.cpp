@@ -26,6 +26,7 @@
 #include "ui/frame.h"
 #include "ui/frame_state.h"
 #include "ui/message_box.h"
+#include "ui/options_dialog.h"
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
 
@@ -329,8 +330,8 @@ void menu_command(int id)
         MessageBox("Could not connect to update server !", "Error", MB_OK | MB_ICONEXCLAMATION);
         break;
     case 32773:
-        // The options dialog comes with the settings dialog work.
-        MessageBox("Unable to create Skyvane Options panel", "Warning!", MB_OK | MB_ICONINFORMATION);
+        if (!open_options_dialog(hApWindow ? hApWindow->parentWidget() : nullptr))
+            MessageBox("Unable to create Skyvane Options panel", "Warning!", MB_OK | MB_ICONINFORMATION);
         break;
     default: break;
     }

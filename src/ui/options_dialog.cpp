@@ -1,0 +1,133 @@
+#include "ui/options_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+#include "efis/efis_state.h"
+#include "flightcontrol/autopilot.h"
+#include "platform/profile/profile.h"
+#include "settings/settings_file.h"
+#include "settings/settings_globals.h"
+#include "ui/frame_state.h"
+
+QDialog* hOptionsPanel = nullptr;
+
+const OptionBoxDef option_boxes[] = {
+    {1011, "Use magnetic headings", &use_trueheadings, "UseTrueHeadings", true, true},
+    {1012, "Set UTC time and day of year upon load (free flight)", &initmodule_settime, "SetTimeOnLoad", false, true},
+    {1013, "Auto reverse thrust ON ", &autorthrust, "AutoReverseThrust", false, true},
+    {1014, "Auto brakes ON", &autobrakes, "AutoBrakes", false, true},
+    {1017, "Save current window positions (AP panel + EFIS)", nullptr, nullptr, false, true},
+    {1005, "Check for program updates", &checkupdates, "CheckUpdates", false, false},
+    {1007, "Start Aerovane server", &startserver, "StartServer", false, false},
+    {1008, "Show tooltips", &addtooltips, "AddTooltips", false, false},
+    {40099, "Play waypoint notifications", &playnotificationsounds, "PlayNotificationSounds", false, false},
+    {1001, "Complete stop on runway after autolanding", &completestop, "CompleteStopAfterLandings", false, false},
+    {1006, "AP and EFIS panel are TOPMOST", &maketopmost, "MakeTopmost", false, false},
+    {1004, "Preserve FSX sound on window change (next start)", &preservesound, "PreserveFsxSound", false, false},
+    {1009, "Speech output ", &speechoutput, "SpeechOutput", false, false},
+    {1015, "Speech recognition", &speechrecognition, "SpeechRecognition", false, false},
+};
+const int option_box_count = sizeof option_boxes / sizeof option_boxes[0];
+
+namespace {
+
+// The file's own value of a key, as an integer; `fallback` when missing or unreadable.
+int file_int(const char* key, int fallback, const char* path)
+{
+    return GetPrivateProfileInt(SETTINGS_GENERAL, key, fallback, path);
+}
+
+void store_geometry(QWidget* w, int& x, int& y, int& width, int& height)
+{
+    if (!w) return;
+    const QRect r = w->frameGeometry();
+    x = r.x();
+    y = r.y();
+    width = r.width();
+    height = r.height();
+}
+
+}  // namespace
+
+void options_initial_states(bool* checked, const char* path)
+{
+    const bool panel = hApWindow != nullptr;
+    for (int i = 0; i < option_box_count; ++i) {
+        const OptionBoxDef& d = option_boxes[i];
+        checked[i] = false;
+        if (d.needs_panel && !panel) continue;  // disabled, nothing pre-set
+        if (d.id == 1011)
+            checked[i] = file_int("UseTrueHeadings", 0, path) == 0;  // missing or 0: magnetic
+        else if (d.id == 1012)
+            checked[i] = file_int("SetTimeOnLoad", 0, path) != 0;
+        else if (d.setting)
+            checked[i] = *d.setting;
+    }
+}
+
+void options_apply(const bool* checked, const char* path)
+{
+    const bool panel = hApWindow != nullptr;
+    bool store_windows = false;
+    for (int i = 0; i < option_box_count; ++i) {
+        const OptionBoxDef& d = option_boxes[i];
+        if (d.needs_panel && !panel) continue;  // a disabled box changes nothing
+        if (!d.setting) {
+            store_windows = checked[i];
+            continue;
+        }
+        *d.setting = d.inverted ? !checked[i] : checked[i];
+        write_setting(d.key, path);
+    }
+    if (!store_windows) return;
+    store_geometry(hApWindow, apxpos, apypos, apfullwidth, apfullheight);
+    store_geometry(hEfisWindow, efxpos, efypos, efisfullwidth, efisfullheight);
+    // The panel's owner is the hidden main window.
+    store_geometry(hApWindow ? hApWindow->parentWidget() : nullptr, fwxpos, fwypos, fwwidth, fwheight);
+    for (const char* key : {"APPanelXPos", "APPanelYPos", "APPanelWidth", "APPanelHeight", "EFPanelXPos",
+                            "EFPanelYPos", "EFPanelWidth", "EFPanelHeight", "UserZoom", "SkvWindowXPos",
+                            "SkvWindowYPos", "SkvWindowWidth", "SkvWindowHeight"})
+        write_setting(key, path);
+}
+
+bool open_options_dialog(QWidget* owner)
+{
+    if (hOptionsPanel) {
+        hOptionsPanel->raise();
+        return true;
+    }
+    auto* dialog = new QDialog(owner);
+    dialog->setWindowTitle("Skyvane Options");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    bool checked[sizeof option_boxes / sizeof option_boxes[0]];
+    options_initial_states(checked, SETTINGS_FILE);
+    const bool panel = hApWindow != nullptr;
+    for (int i = 0; i < option_box_count; ++i) {
+        auto* box = new QCheckBox(option_boxes[i].text, dialog);
+        box->setObjectName(QString::number(option_boxes[i].id));
+        box->setChecked(checked[i]);
+        box->setEnabled(!option_boxes[i].needs_panel || panel);
+        layout->addWidget(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] {
+        bool states[sizeof option_boxes / sizeof option_boxes[0]];
+        for (int i = 0; i < option_box_count; ++i) {
+            auto* box = dialog->findChild<QCheckBox*>(QString::number(option_boxes[i].id));
+            states[i] = box && box->isChecked();
+        }
+        options_apply(states, SETTINGS_FILE);
+        dialog->close();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    QObject::connect(dialog, &QObject::destroyed, [] { hOptionsPanel = nullptr; });
+    hOptionsPanel = dialog;
+    dialog->show();
+    dialog->move(200, 200);
+    return true;
+}
