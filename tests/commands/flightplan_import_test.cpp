@@ -402,6 +402,14 @@ TEST_F(FlightplanImport, EncodingsAndLineBreaksDoNotMatter)
     const std::string f16 = write("bad16.pln", bad16);
     EXPECT_FALSE(convert_flightplan_file(f16, ImportHeader::none, 110.0, p, &error));
     EXPECT_EQ(error.rfind(f16 + ":5: malformed XML", 0), 0u) << error;
+
+    // Lines counted the same whatever ends them: LF, CR LF or a lone CR.
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string t = std::string("<?xml version=\"1.0\"?>") + eol + "<a>" + eol + eol + "<b>" + eol + "</a>" + eol;
+        const std::string f = write("eol.pln", t);
+        EXPECT_FALSE(convert_flightplan_file(f, ImportHeader::none, 110.0, p, &error));
+        EXPECT_EQ(error.rfind(f + ":5: malformed XML", 0), 0u) << error;
+    }
 }
 
 TEST_F(FlightplanImport, ReadXmlFirstTagWalksTheElementsInOrder)
