@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "../support/flight_fixture.h"
+#include "commands/flightplan_commands.h"
 #include "commands/interpreter.h"
 #include "flightcontrol/landing_eval.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "sim/simulator.h"
+#include "ui/console.h"
 #include "ui/sim_start.h"
 
 namespace {
@@ -549,6 +551,39 @@ TEST_F(Manoeuvres, TaxiStopsAtTheHoldingPointLinedUp)
     EXPECT_LT(from_fix1, 10.0);
     EXPECT_LT(std::fabs(headingdiff(COURSE, heading_true)), 3.0);
     EXPECT_LT(gs, 0.5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shipped circuit plan, end to end: departure, three touch-and-go laps, landing.
+
+TEST_F(Manoeuvres, CircuitPlanFliesThreeLapsAndLandsWithinTheBox)
+{
+    start_on_runway("b747", 30.0, weather_start(still));
+    Autopilot& a = *app;
+    ASSERT_TRUE(load_flightplan(SKYVANE_TEST_SOURCE_DIR "/data/Flightplans/ksfo-circuits.txt", "ksfo-circuits"));
+    ASSERT_TRUE(command("run fp"));
+    TouchdownWatch w;
+    bool ended = false;
+    double end_along = 0, end_right = 0;
+    for (double t = 0; t < 7200.0 && !ended; t += 10.0) {
+        fly(10.0, [&] {
+            w.step(a, runway_);
+            if (!ended && !a.fpactive) {
+                ended = true;
+                offsets(end_along, end_right);
+            }
+        });
+    }
+    std::printf("b747 ksfo-circuits plan: ended %d, %d touchdowns, stopped %.0f m past, %.1f m right\n", ended,
+                static_cast<int>(w.touchdowns.size()), end_along, end_right);
+    print_touchdowns("plan", w);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(console_text().find("End of flight plan, sir.") != std::string::npos);
+    ASSERT_EQ(w.touchdowns.size(), 4u);  // three touch-and-go, one full stop
+    for (const auto& t : w.touchdowns) expect_in_box(t, Box{});
+    EXPECT_LT(end_along, RUNWAY_LENGTH_M);
+    EXPECT_LT(std::fabs(end_right), 30.0);
+    EXPECT_LT(a.groundspeed, 1.0);
 }
 
 }  // namespace
