@@ -21,6 +21,7 @@
 #include "ui/console.h"
 #include "ui/frame.h"
 #include "ui/frame_state.h"
+#include "ui/hot_keys.h"
 #include "ui/main_menu.h"
 #include "ui/panel_buttons.h"
 #include "ui/panel_fields.h"
@@ -381,6 +382,7 @@ ApPanel* create_ap_panel(QWidget* owner)
 {
     auto* panel = new ApPanel(owner);
     hApWindow = panel;
+    register_hot_keys(panel);
     panel->refresh_console();
     return panel;
 }

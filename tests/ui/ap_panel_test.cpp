@@ -4,10 +4,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <memory>
 
 #include "../support/cycle_fixture.h"
+#include "efis/efis_map.h"
 #include "ui/ap_panel.h"
+#include "ui/hot_keys.h"
 #include "ui/console.h"
 #include "ui/panel_fields.h"
 #include "ui/panel_state.h"
@@ -83,6 +86,28 @@ TEST_F(ApPanelWidgets, ClickWheelAndConsoleReachThePanelLogic)
     add_keyb_buffer("hello from the program", 0);
     panel_widget_->refresh_console();
     EXPECT_TRUE(control<QPlainTextEdit>("40082")->toPlainText().contains("hello from the program\n>"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApPanelWidgets, HotKeysPanTheNorthUpMapOnly)
+{
+    for (int id = 1; id <= 7; ++id)
+        EXPECT_NE(panel_widget_->findChild<QShortcut*>("hotkey-" + QString::number(id)), nullptr) << id;
+    mapmode = 0;
+    useroffsx = useroffsy = 0;
+    hot_key_pressed(1);
+    hot_key_pressed(4);
+    hot_key_pressed(4);
+    EXPECT_EQ(useroffsx, -30);
+    EXPECT_EQ(useroffsy, 60);
+    mapmode = 1;  // heading up: no panning
+    hot_key_pressed(2);
+    EXPECT_EQ(useroffsx, -30);
+    mapmode = 0;
+    useroffsx = useroffsy = 0;
 }
 
 }  // namespace
