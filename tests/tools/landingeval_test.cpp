@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +163,17 @@ TEST_F(LandingEvalTool, TakeOffTouchdownBounceAndNeedles)
     EXPECT_NE(out_.str().find("Landing: TEST 09, 357 m past threshold"), std::string::npos)
         << out_.str();
 
+    // A run cut off while writing its last row: the whole rows are still evaluated.
+    {
+        std::ifstream in(csv, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() - 20);
+        std::ofstream(dir_ / "cut.csv", std::ios::binary) << bytes;
+    }
+    ASSERT_EQ(run({(dir_ / "cut.csv").string(), "--navdata", dir_.string()}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("Landing: TEST 09, 357 m past threshold"), std::string::npos)
+        << out_.str();
+
     // A runway named for another airport is not forced onto events far from it.
     ASSERT_EQ(run({csv, "--airport", "FAR", "--runway", "27", "--navdata", dir_.string()}), 0)
         << err_.str();
@@ -187,7 +200,7 @@ TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)
     {
         std::ofstream f(dir_ / "badnum.csv");
         f << "simtime,latitude,longitude,onground,ias,altitudeagl,trueheading,climbrate\n"
-             "0,0.6,-2.1,1,0,1,90,0\n0.1,0.6,-2.1,1,zero,1,90,0\n";
+             "0,0.6,-2.1,1,0,1,90,0\n0.1,0.6,-2.1,1,zero,1,90,0\n0.2,0.6,-2.1,1,0,1,90,0\n";
     }
     const std::string nav = dir_.string();
     struct Case {
@@ -210,6 +223,39 @@ TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)
         EXPECT_EQ(run(c.args), 2) << c.what;
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << ": " << err_.str();
     }
+}
+
+// Damaged telemetry files (cut short, bytes changed) are evaluated or refused with a reason; the
+// sanitizers watch the reading.
+TEST_F(LandingEvalTool, DamagedFilesAreEvaluatedOrRefused)
+{
+    std::ifstream in(write_csv(synthetic_flight()), std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::mt19937 rng(7);
+    int refused = 0, evaluated = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes = original;
+        if (round % 2 == 0) {
+            bytes.resize(std::uniform_int_distribution<std::size_t>(0, bytes.size())(rng));
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng);
+                bytes[at] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+            }
+        }
+        const fs::path p = dir_ / "damaged.csv";
+        std::ofstream(p, std::ios::binary) << bytes;
+        const int status = run({p.string(), "--navdata", dir_.string()});
+        ASSERT_TRUE(status == 0 || status == 2) << status;
+        if (status == 2) {
+            ++refused;
+            EXPECT_NE(err_.str().find("damaged.csv"), std::string::npos) << err_.str();
+        } else {
+            ++evaluated;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(evaluated, 0);
 }
 
 #if defined(SKYVANE_LANDINGEVAL_BUILD_DIR)

@@ -282,20 +282,28 @@ bool read_telemetry(const std::string& path, std::vector<Row>& rows, std::string
         Row r{};
         r.line = number;
         double onground = 0, heading = 0, magvar = 0;
-        if (!get("simtime", r.simtime_s, true) || !get("latitude", r.lat_rad, true) ||
-            !get("longitude", r.lon_rad, true) || !get("onground", onground, true) ||
-            !get("climbrate", r.climbrate_mps, true) || !get("ias", r.ias_mps, true) ||
-            !get("altitudeagl", r.altitudeagl_m, true) || !get("cdi", r.cdi, false) ||
-            !get("gsi", r.gsi, false))
-            return false;
-        if (has_true) {
-            if (!get("trueheading", r.trueheading_deg, true)) return false;
-        } else {
-            if (!get("heading", heading, true) || !get("magvar", magvar, true)) return false;
+        bool ok = get("simtime", r.simtime_s, true) && get("latitude", r.lat_rad, true) &&
+                  get("longitude", r.lon_rad, true) && get("onground", onground, true) &&
+                  get("climbrate", r.climbrate_mps, true) && get("ias", r.ias_mps, true) &&
+                  get("altitudeagl", r.altitudeagl_m, true) && get("cdi", r.cdi, false) &&
+                  get("gsi", r.gsi, false);
+        if (ok && has_true) {
+            ok = get("trueheading", r.trueheading_deg, true);
+        } else if (ok) {
+            ok = get("heading", heading, true) && get("magvar", magvar, true);
             r.trueheading_deg = addheadings(heading, magvar);
         }
-        if (std::fabs(r.lat_rad) > PI / 2 || std::fabs(r.lon_rad) > 2 * PI) {
+        if (ok && (std::fabs(r.lat_rad) > PI / 2 || std::fabs(r.lon_rad) > 2 * PI)) {
             error = path + ":" + std::to_string(number) + ": position out of range (radians expected)";
+            ok = false;
+        }
+        if (!ok) {
+            // A run cut off while writing leaves a last line without its line end: the rows
+            // before it are whole and still worth evaluating.
+            if (in.eof()) {
+                error.clear();
+                break;
+            }
             return false;
         }
         r.onground = onground != 0.0;
