@@ -16,13 +16,16 @@
 #include <QWheelEvent>
 #include <string>
 
+#include "commands/flightplan_state.h"
 #include "flightcontrol/autopilot.h"
 #include "settings/settings_globals.h"
 #include "ui/console.h"
+#include "ui/file_boxes.h"
 #include "ui/frame.h"
 #include "ui/frame_state.h"
 #include "ui/hot_keys.h"
 #include "ui/main_menu.h"
+#include "ui/message_box.h"
 #include "ui/panel_buttons.h"
 #include "ui/panel_fields.h"
 #include "ui/panel_state.h"
@@ -299,7 +302,12 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
 
 ApPanel::~ApPanel()
 {
-    // The panel's own closing steps come before the frame's shutdown steps.
+    // The panel's own closing steps come before the frame's shutdown steps. An imported plan
+    // not yet saved is offered for saving; headless nobody can answer, so it is not saved.
+    if (fp_imported && !fp_saved && !headless &&
+        MessageBox("Save imported flightplan to SKV format ?", "Skyvane", MB_YESNO | MB_ICONEXCLAMATION) == IDYES &&
+        SaveFileBox(this))
+        saveflightplan(this);
     write_session_closed_lines();
     initmodule = false;
     if (hApWindow == this) hApWindow = nullptr;

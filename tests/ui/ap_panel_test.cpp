@@ -11,6 +11,7 @@
 #include "efis/efis_map.h"
 #include "ui/ap_panel.h"
 #include "ui/hot_keys.h"
+#include "ui/message_box.h"
 #include "ui/console.h"
 #include "ui/panel_fields.h"
 #include "ui/panel_state.h"
@@ -108,6 +109,28 @@ TEST_F(ApPanelWidgets, HotKeysPanTheNorthUpMapOnly)
     EXPECT_EQ(useroffsx, -30);
     mapmode = 0;
     useroffsx = useroffsy = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApPanelWidgets, ClosingOffersAnUnsavedImportedPlanForSaving)
+{
+    fp_imported = true;
+    fp_saved = false;
+    headless = true;  // nobody to answer: no question, nothing saved
+    panel_widget_.reset();
+    EXPECT_EQ(session_log().find("Save imported flightplan"), std::string::npos);
+
+    headless = false;
+    panel_widget_.reset(create_ap_panel(nullptr));
+    queue_box_answer(IDNO);
+    panel_widget_.reset();
+    EXPECT_NE(session_log().find("Message box 'Skyvane': Save imported flightplan to SKV format ?"), std::string::npos);
+    clear_queued_answers();
+    headless = true;
+    fp_imported = false;
 }
 
 }  // namespace
