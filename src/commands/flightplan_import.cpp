@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
@@ -53,6 +54,9 @@ std::string at(const std::string& file, const Node& node, const std::string& rea
     return file + ":" + std::to_string(node.valid() && node.line() > 0 ? node.line() : 1) + ": " + reason;
 }
 
+// Altitudes (ft) a plan can fly at: from below sea level (the Dead Sea) to well above airliners.
+bool plausible_altitude(double ft) { return ft >= -1500.0 && ft <= 99999.0; }
+
 // A single-precision number from the leading characters of `text` (as "%f" reads it): 0 when
 // there is none. `ok` tells whether a number was there and nothing but blanks followed it.
 float leading_float(const std::string& text, bool* ok = nullptr)
@@ -96,15 +100,31 @@ std::vector<std::string> split_commas(const std::string& text)
     return out;
 }
 
+// A text from the file as an error message shows it: control characters as '?', at most 60
+// characters.
+std::string shown(const std::string& text)
+{
+    std::string out = text.substr(0, 60);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text.size() > 60 ? out + "..." : out;
+}
+
 // An identifier becomes one word of a command line: no blank, at most 40 characters.
 bool check_ident(const std::string& file, const Node& node, const std::string& ident, std::string* error)
 {
     if (ident.find_first_of(" \t\r\n") != std::string::npos) {
-        *error = at(file, node, "identifier '" + ident + "' has a blank");
+        *error = at(file, node, "identifier '" + shown(ident) + "' has a blank");
         return false;
     }
+    for (char c : ident) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            *error = at(file, node, "identifier '" + shown(ident) + "' has a control character");
+            return false;
+        }
+    }
     if (ident.size() > max_ident_chars) {
-        *error = at(file, node, "identifier '" + ident.substr(0, max_ident_chars) + "...' is over " +
+        *error = at(file, node, "identifier '" + shown(ident.substr(0, max_ident_chars)) + "...' is over " +
                                     std::to_string(max_ident_chars) + " characters");
         return false;
     }
@@ -202,7 +222,7 @@ bool convert_pln(const std::string& file, const Document& doc, ImportHeader head
             bool ok = false;
             ground_alt_ft = leading_float(f[2], &ok);
             if (!ok) {
-                *error = at(file, n, "unreadable departure altitude '" + f[2] + "'");
+                *error = at(file, n, "unreadable departure altitude '" + shown(f[2]) + "'");
                 return false;
             }
             p.replies.push_back(format("Imported %f ground alt.", ground_alt_ft));
@@ -210,13 +230,13 @@ bool convert_pln(const std::string& file, const Document& doc, ImportHeader head
             p.replies.emplace_back("No ground alt in flight plan.");
         }
     }
-    if (first_tag(elements, "DepartureID", 0, n) >= 0) {
+    if (first_tag(elements, "DepartureID", 0, n) >= 0 && !n.getText().empty()) {
         p.departure = n.getText();
         if (!check_ident(file, n, p.departure, error)) return false;
         p.lines.push_back("set origin " + p.departure);
         p.replies.push_back("Imported '" + p.departure + "' Departure ID.");
     }
-    if (first_tag(elements, "DestinationID", 0, n) >= 0) {
+    if (first_tag(elements, "DestinationID", 0, n) >= 0 && !n.getText().empty()) {
         p.destination = n.getText();
         if (!check_ident(file, n, p.destination, error)) return false;
         p.lines.push_back("set destination " + p.destination);
@@ -229,8 +249,8 @@ bool convert_pln(const std::string& file, const Document& doc, ImportHeader head
     }
     bool ok = false;
     p.cruise_altitude_ft = leading_float(n.getText(), &ok);
-    if (!ok) {
-        *error = at(file, n, "unreadable CruisingAlt '" + n.getText() + "'");
+    if (!ok || !plausible_altitude(p.cruise_altitude_ft)) {
+        *error = at(file, n, "unreadable CruisingAlt '" + shown(n.getText()) + "'");
         return false;
     }
     p.replies.push_back(format("Imported '%f' CruisingALt.", p.cruise_altitude_ft));
@@ -252,7 +272,7 @@ bool convert_pln(const std::string& file, const Document& doc, ImportHeader head
         const std::vector<std::string> f = split_commas(pos);
         double lat = 0.0, lon = 0.0;
         if (f.size() < 2 || !coordinate(f[0], "NSns", lat) || !coordinate(f[1], "EWew", lon)) {
-            *error = at(file, n, "unreadable coordinate '" + pos + "'");
+            *error = at(file, n, "unreadable coordinate '" + shown(pos) + "'");
             return false;
         }
         if (points == 1) continue;  // the departure: where the aircraft already is
@@ -287,7 +307,7 @@ bool convert_fg_route(const std::string& file, const Document& doc, ImportHeader
     const Node version = root.getChildNode("version");
     if (version.getText() != "2") {
         *error = at(file, version.valid() ? version : root,
-                    "FlightGear route version '" + version.getText() + "'; only version 2 is read");
+                    "FlightGear route version '" + shown(version.getText()) + "'; only version 2 is read");
         return false;
     }
     const Node dep_node = root.getChildNode("departure").getChildNode("airport");
@@ -343,8 +363,8 @@ bool convert_fg_route(const std::string& file, const Document& doc, ImportHeader
         if (lat_node.valid() || lon_node.valid()) {
             if (!strict_number(lat_node.getText(), pt.lat) || !strict_number(lon_node.getText(), pt.lon) ||
                 std::fabs(pt.lat) > 90.0 || std::fabs(pt.lon) > 180.0) {
-                *error = at(file, wp, "unreadable coordinate '" + lat_node.getText() + "," +
-                                          lon_node.getText() + "'");
+                *error = at(file, wp, "unreadable coordinate '" + shown(lat_node.getText()) + "," +
+                                          shown(lon_node.getText()) + "'");
                 return false;
             }
         } else {
@@ -355,14 +375,15 @@ bool convert_fg_route(const std::string& file, const Document& doc, ImportHeader
                 pt.lon = getLonFromTargetindex(pt.ident.c_str(), ref_lat * RAD, ref_lon * RAD);
             }
             if (!found) {
-                *error = at(file, wp, "'" + pt.ident + "' has no lat/lon and is not in the navigation data" +
+                *error = at(file, wp, "'" + shown(pt.ident) + "' has no lat/lon and is not in the navigation data" +
                                           (have_ref ? " near the previous point" : ""));
                 return false;
             }
         }
         const Node alt_node = wp.getChildNode("altitude-ft");
-        if (alt_node.valid() && !strict_number(alt_node.getText(), pt.alt_ft)) {
-            *error = at(file, alt_node, "unreadable altitude-ft '" + alt_node.getText() + "'");
+        if (alt_node.valid() &&
+            (!strict_number(alt_node.getText(), pt.alt_ft) || !plausible_altitude(pt.alt_ft))) {
+            *error = at(file, alt_node, "unreadable altitude-ft '" + shown(alt_node.getText()) + "'");
             return false;
         }
         highest_ft = std::max(highest_ft, pt.alt_ft);
@@ -377,9 +398,11 @@ bool convert_fg_route(const std::string& file, const Document& doc, ImportHeader
     const Node cruise_ft = cruise.getChildNode("altitude-ft");
     const Node cruise_fl = cruise.getChildNode("flight-level");
     double value = 0.0;
-    if (cruise_ft.valid() && strict_number(cruise_ft.getText(), value) && value > 0.0) {
+    if (cruise_ft.valid() && strict_number(cruise_ft.getText(), value) && value > 0.0 &&
+        plausible_altitude(value)) {
         p.cruise_altitude_ft = value;
-    } else if (cruise_fl.valid() && strict_number(cruise_fl.getText(), value) && value > 0.0) {
+    } else if (cruise_fl.valid() && strict_number(cruise_fl.getText(), value) && value > 0.0 &&
+               plausible_altitude(value * 100.0)) {
         p.cruise_altitude_ft = value * 100.0;
     } else if (highest_ft > 0.0) {
         p.cruise_altitude_ft = highest_ft;
