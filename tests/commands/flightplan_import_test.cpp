@@ -486,8 +486,7 @@ TEST_F(FlightplanImport, FlightGearRoute)
         Wp w;
         if (parse_waypoint(l, w)) wps.push_back(w);
     }
-    // SEPDY by name from the navigation data; SAU and ANGEL by their own positions; the approach
-    // point FINAL left to the landing procedure.
+    // Each point at its own position; the approach point FINAL left to the landing procedure.
     ASSERT_EQ(wps.size(), 3u);
     EXPECT_EQ(wps[0].ident, "SEPDY");
     EXPECT_NEAR(wps[0].lat, 37.685667, 1e-5);
@@ -513,6 +512,19 @@ TEST_F(FlightplanImport, FlightGearRoute)
     ASSERT_TRUE(parse_waypoint(plain[8], last));
     EXPECT_EQ(last.ident, "FINAL");
     EXPECT_EQ(last.alt_ft, 2000.0);
+
+    // A navaid saved by name only is looked up in the navigation data near the previous point.
+    const std::string by_name = write(
+        "byname.xml",
+        "<PropertyList><version>2</version><departure><airport>KSFO</airport></departure>"
+        "<cruise><altitude-ft>3000</altitude-ft></cruise><route>"
+        "<wp><type>navaid</type><ident>OSI</ident></wp></route></PropertyList>");
+    ASSERT_TRUE(import_flightplan_file(by_name, ImportHeader::none, &error)) << error;
+    Wp osi;
+    ASSERT_TRUE(parse_waypoint(table()[4], osi)) << table()[4];
+    EXPECT_EQ(osi.ident, "OSI");
+    EXPECT_NEAR(osi.lat, 37.3925, 1e-5);
+    EXPECT_NEAR(osi.lon, -122.281306, 1e-5);
 }
 
 TEST_F(FlightplanImport, AFileBeyondTheTableIsRefused)
