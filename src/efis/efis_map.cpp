@@ -16,7 +16,6 @@ float shipx = 0, shipy = 0;
 double xscale = 1.0, yscale = 1.0;
 bool showfix = true;
 bool showicao = true;
-bool display_latlon = false;
 
 double renderpanelwidth = 300, renderpanelheight = 300;
 double initialWidth = 300, initialHeight = 300;

@@ -21,7 +21,6 @@ extern float shipx, shipy;             // px, centre pixel of the last frame
 extern double xscale, yscale;          // px per metre of the last frame (one scale, both equal)
 extern bool showfix;                   // draw intersections and fixes
 extern bool showicao;                  // draw airports
-extern bool display_latlon;            // latitude and longitude rows in the overlay
 
 // Drawing area (px). initialWidth/Height fix the scale; renderpanelwidth/height the area drawn.
 extern double renderpanelwidth, renderpanelheight;

@@ -26,6 +26,7 @@
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
 #include "ui/flight_record.h"
+#include "ui/main_menu.h"
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
 
@@ -79,17 +80,19 @@ float px_clamp(double v)
 }
 
 // The batches of one frame, drawn in this order: fills (wide lines and filled areas), 1 px lines,
-// sprites, then the glyphs of each text size.
+// sprites, the glyphs of each text size, then the own aircraft's symbol.
 struct Batch {
     sf::VertexArray fills{sf::Triangles};
     sf::VertexArray lines{sf::Lines};
     sf::VertexArray sprites{sf::Triangles};
     std::map<unsigned, sf::VertexArray> glyphs;
+    sf::VertexArray own_sprite{sf::Triangles};  // the own aircraft, over every label
     void clear()
     {
         fills.clear();
         lines.clear();
         sprites.clear();
+        own_sprite.clear();
         for (auto& [size, va] : glyphs) va.clear();
     }
 };
@@ -229,6 +232,10 @@ bool plot_triangle(float x, float y, float xsize, float ysize, std::int32_t colo
     return true;
 }
 
+namespace {
+sf::VertexArray* sprite_target = &batch.sprites;
+}
+
 bool plot_plane(float x, float y, float /*xsize*/, float /*ysize*/, double heading, std::int32_t color)
 {
     if (!finite2(x, y) || !std::isfinite(heading)) return true;
@@ -254,7 +261,7 @@ bool plot_plane(float x, float y, float /*xsize*/, float /*ysize*/, double headi
     }
     const float w = static_cast<float>(ts.x), h = static_cast<float>(ts.y);
     const sf::Vector2f tc[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    add_quad(batch.sprites, p, c, tc);
+    add_quad(*sprite_target, p, c, tc);
     return true;
 }
 
@@ -271,7 +278,10 @@ bool plot_ownplane(float x, float y, float xsize, float ysize, double heading, s
         if (std::isfinite(displayed)) add_ray(x, y, H, displayed + app->magvar * !use_trueheadings, 2, sf::Color(255, 255, 255, 32));
         if (std::isfinite(selected)) add_ray(x, y, H, selected + app->magvar * !use_trueheadings, 2, sf::Color(0, 255, 0, 32));
     }
-    return plot_plane(x, y, xsize, ysize, heading, color);
+    sprite_target = &batch.own_sprite;
+    plot_plane(x, y, xsize, ysize, heading, color);
+    sprite_target = &batch.sprites;
+    return true;
 }
 
 bool plot_teilkreise(float x, float y, float /*xsize*/, float /*ysize*/, std::int32_t /*color*/)
@@ -830,6 +840,11 @@ bool efis_draw_frame()
         if (!va.getVertexCount()) continue;
         sf::RenderStates st(&surface->font.getTexture(char_size));
         rt.draw(va, st);
+        ++calls;
+    }
+    if (batch.own_sprite.getVertexCount()) {
+        sf::RenderStates st(&surface->texture_plane);
+        rt.draw(batch.own_sprite, st);
         ++calls;
     }
     rt.display();

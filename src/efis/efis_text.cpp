@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fontconfig/fontconfig.h>
-
 #include "ui/session_log.h"
 
 std::string efis_format(const char* fmt, ...)
@@ -57,37 +55,34 @@ std::u32string efis_decode_text(const char* text)
 }
 
 namespace {
-std::string match(FcConfig* config, const char* pattern_text, std::string& family)
+// fontconfig's best match for `pattern`, through fc-match: the file, and its family in `family`.
+// Run as a separate process so that fontconfig's caches stay out of this one.
+std::string match(const char* pattern, std::string& family)
 {
-    std::string file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
-    if (!pattern) return file;
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(config, pattern, &result);
-    if (found) {
-        FcChar8* f = nullptr;
-        FcChar8* fam = nullptr;
-        if (FcPatternGetString(found, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);
-        if (FcPatternGetString(found, FC_FAMILY, 0, &fam) == FcResultMatch && fam) family = reinterpret_cast<char*>(fam);
-        FcPatternDestroy(found);
+    std::string cmd = "fc-match -f '%{file}\n%{family[0]}\n' '";
+    cmd += pattern;
+    cmd += "' 2>/dev/null";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {};
+    char file[1024] = "", fam[256] = "";
+    if (std::fgets(file, sizeof file, p) && std::fgets(fam, sizeof fam, p)) {
+        file[std::strcspn(file, "\n")] = 0;
+        fam[std::strcspn(fam, "\n")] = 0;
     }
-    FcPatternDestroy(pattern);
+    pclose(p);
+    family = fam;
     return file;
 }
 }  // namespace
 
 std::string efis_find_font_file()
 {
-    if (!FcInit()) return {};
-    FcConfig* config = FcConfigGetCurrent();
     std::string family;
-    std::string file = match(config, "Liberation Sans:style=Regular", family);
+    std::string file = match("Liberation Sans:style=Regular", family);
     if (!file.empty() && family == "Liberation Sans") return file;
-    file = match(config, "sans-serif:style=Regular", family);
+    file = match("sans-serif:style=Regular", family);
     if (!file.empty()) {
-        char line[768];
+        char line[1400];
         std::snprintf(line, sizeof line, "EFIS map font: Liberation Sans not found, using %s (%s)", family.c_str(),
                       file.c_str());
         add_dbgfile(line);

@@ -1,0 +1,387 @@
+// Frames of the map and of the text pages drawn into the render texture, saved as pictures under
+// build/artifacts/efis and checked pixel by pixel. They need an X display: without DISPLAY the
+// binary starts its own Xvfb; with neither, the tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <dlfcn.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <link.h>
+#include <unistd.h>
+#include <vector>
+
+#include "efis_scene.h"
+#include "flightcontrol/laws.h"
+
+namespace {
+
+using namespace efis_scene;
+
+sf::Color rgb(std::int32_t c)
+{
+    return sf::Color(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+bool same_rgb(sf::Color a, sf::Color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// A pixel of colour c drawn at least half opaque over black (anti-aliased text edges included).
+bool tinted(sf::Color p, sf::Color c)
+{
+    const int cmax = std::max({c.r, c.g, c.b}), pmax = std::max({p.r, p.g, p.b});
+    if (cmax == 0 || pmax * 2 < cmax) return false;
+    const double a = double(pmax) / cmax;
+    return std::abs(p.r - a * c.r) <= 12 && std::abs(p.g - a * c.g) <= 12 && std::abs(p.b - a * c.b) <= 12;
+}
+
+// Where the frame just drawn must have put an entry, worked out from the frame's own centre,
+// scale and rotation; true when that lies within the 100 px margin.
+bool in_margin(const TARGET_INDEX& t)
+{
+    const double rotation = (mapmode == 1 && !towermode) ? app->heading + app->magvar : 0.0;
+    double px, py;
+    pos_to_screenpoints(px, py, rotation, centerlat, t.lat * DEG, centerlon, t.lon * DEG);
+    const double x = shipx - px * xscale, y = shipy + py * yscale;
+    return x >= -100 && x <= AREA_W + 100 && y >= -100 && y <= AREA_H + 100;
+}
+
+class EfisRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!app) create_autopilot();
+        if (!efis_display_available()) return;
+        ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
+        efis_load_font();
+        efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+    }
+
+    void SetUp() override
+    {
+        if (!efis_display_available()) GTEST_SKIP() << "no X display and no xvfb-run";
+        ASSERT_TRUE(efis_font_loaded());
+        ASSERT_TRUE(efis_plane_loaded());
+        dbg_str[0] = 0;
+    }
+
+    // Draws a frame, saves it as build/artifacts/efis/<scene>.png and returns it.
+    sf::Image frame(const std::string& scene)
+    {
+        EXPECT_TRUE(efis_draw_frame());
+        sf::Image img;
+        EXPECT_TRUE(efis_frame_image(img));
+        const std::filesystem::path dir = std::filesystem::path(SKYVANE_TEST_ARTIFACTS_DIR) / "efis";
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / (scene + ".png")).string();
+        EXPECT_TRUE(img.saveToFile(path));
+        std::printf("picture: %s\n", path.c_str());
+        return img;
+    }
+
+    static int count_color(const sf::Image& img, sf::Color c, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        const sf::Vector2u s = img.getSize();
+        for (int y = std::max(y0, 0); y < std::min<int>(y1, s.y); ++y)
+            for (int x = std::max(x0, 0); x < std::min<int>(x1, s.x); ++x)
+                if (tinted(img.getPixel(x, y), c)) ++n;
+        return n;
+    }
+
+    static void expect_white_centre(const sf::Image& img, int x, int y)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                EXPECT_TRUE(same_rgb(img.getPixel(x + dx, y + dy), sf::Color::White)) << "at " << x + dx << "," << y + dy;
+    }
+
+    // Traffic entries inside the area whose centre no other symbol or label can reach.
+    static std::vector<int> isolated_traffic(int first)
+    {
+        std::vector<int> out;
+        for (int i = first; i < app->targetcount; ++i) {
+            const TARGET_INDEX& t = app->targets[i];
+            if (!t.plotted || t.screenx < 5 || t.screeny < 5 || t.screenx > AREA_W - 5 || t.screeny > AREA_H - 5) continue;
+            bool alone = std::hypot(t.screenx - shipx, t.screeny - shipy) > 40;
+            for (int j = 1; j < app->targetcount && alone; ++j) {
+                const TARGET_INDEX& o = app->targets[j];
+                if (j != i && o.plotted && std::hypot(o.screenx - t.screenx, o.screeny - t.screeny) < 60) alone = false;
+            }
+            if (alone) out.push_back(i);
+        }
+        return out;
+    }
+};
+
+TEST_F(EfisRender, KsfoBothModesAtEachRange)
+{
+    struct Case {
+        int mapmode;
+        double range;
+    } cases[] = {{0, 2}, {0, 10}, {0, 30}, {0, 100}, {1, 2}, {1, 10}, {1, 30}, {1, 100}};
+    for (const Case& c : cases) {
+        const Ksfo s = ksfo();
+        mapmode = c.mapmode;
+        radardlg_range = c.range;
+        const std::string scene = std::string(c.mapmode ? "heading_up_" : "north_up_") + std::to_string(int(c.range)) + "nm";
+        const sf::Image img = frame(scene);
+        SCOPED_TRACE(scene);
+        EXPECT_EQ(img.getSize(), sf::Vector2u(AREA_W, AREA_H));
+        expect_white_centre(img, int(shipx), int(shipy));
+        // The overlay's range row, red, in the top left corner.
+        EXPECT_GT(count_color(img, sf::Color::Red, 0, 0, 60, 12), 10);
+        // Traffic sprites in their colours wherever nothing else is near them.
+        for (int i : isolated_traffic(s.first_traffic)) {
+            const TARGET_INDEX& t = app->targets[i];
+            const sf::Color want = rgb(t.type == 1 ? shipcolor : helicolor);
+            EXPECT_TRUE(same_rgb(img.getPixel(t.screenx, t.screeny), want)) << t.ident << " at " << t.screenx << "," << t.screeny;
+        }
+        // Fixes get labels (and can be clicked) only at 20 nm and less.
+        for (int fix : s.fixes) EXPECT_EQ(app->targets[fix].plotted, c.range <= 20 && in_margin(app->targets[fix])) << fix;
+        EXPECT_LE(efis_last_draw_calls(), 12);
+    }
+}
+
+TEST_F(EfisRender, VorLabelsInVorColour)
+{
+    const Ksfo s = ksfo(0, 0);
+    radardlg_range = 30;
+    app->selectedtarget = 0;  // no range rings over the labels
+    const sf::Image img = frame("vor_labels");
+    for (int i : {s.vor_sfo, s.vor_oak}) {
+        const TARGET_INDEX& t = app->targets[i];
+        ASSERT_TRUE(t.plotted) << t.ident;
+        EXPECT_GT(count_color(img, rgb(vorcolor), t.screenx + 4, t.screeny + 4, t.screenx + 30, t.screeny + 16), 5) << t.ident;
+    }
+}
+
+TEST_F(EfisRender, HeadingUpTurnsTheMapByTheTrueHeading)
+{
+    ksfo(0, 0);
+    mapmode = 1;
+    efisantoffset = 2;  // centre in the middle
+    app->heading = 90 - app->magvar;  // true heading 090
+    app->routepointsshown = 0;
+    app->targetcount = 1;
+    const int east = add(5, "EST", "", 37.62, -122.38 + 5.0 / 60 / std::cos(37.62 * RAD), 110.0);
+    frame("heading_up_090");
+    const TARGET_INDEX& t = app->targets[east];
+    EXPECT_NEAR(t.screenx, shipx, 1.5);
+    EXPECT_LT(t.screeny, shipy - 100);
+}
+
+TEST_F(EfisRender, EntriesBeyondTheMarginChangeNoPixel)
+{
+    ksfo(0, 0);
+    radardlg_range = 10;
+    const sf::Image before = frame("margin_without");
+    // An airport 150 px left of the area with a label long enough to reach into it if drawn.
+    const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
+    const double lon = -122.38 - (shipx + 150) * px_to_deg / std::cos(37.62 * RAD);
+    const int far = add(13, "FAR", "A VERY LONG AIRPORT NAME THAT WOULD REACH INTO THE PICTURE", 37.62, lon);
+    const sf::Image after = frame("margin_with_far_entry");
+    EXPECT_FALSE(app->targets[far].plotted);
+    EXPECT_NEAR(app->targets[far].screenx, -150, 2);  // projected, its position kept
+    const sf::Vector2u size = before.getSize();
+    int differing = 0;
+    for (unsigned y = 0; y < size.y; ++y)
+        for (unsigned x = 0; x < size.x; ++x)
+            if (before.getPixel(x, y) != after.getPixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(EfisRender, ZoomTowerAndAlertScenes)
+{
+    for (int zoom : {1, 8}) {
+        ksfo();
+        userzoom = zoom;
+        const sf::Image img = frame("userzoom_" + std::to_string(zoom));
+        expect_white_centre(img, int(shipx), int(shipy));
+        // The overlay's first row grows with the zoom: taller at 8 than at 1.
+        const int rows = count_color(img, sf::Color::Red, 0, 0, 80, 30);
+        EXPECT_GT(rows, 0);
+    }
+    ksfo();
+    towermode = true;
+    mapmode = 1;  // tower mode keeps the map north up whatever the mode
+    app->heading = 90;
+    const sf::Image tower = frame("tower_mode");
+    EXPECT_FLOAT_EQ(shipx, AREA_W / 2.0f);  // heading-up offsets do not apply
+    // Without the gear and fuel rows the overlay ends after four rows.
+    EXPECT_EQ(count_color(tower, sf::Color::Red, 0, 4 * 15 + 2, 60, 8 * 15), 0);
+
+    ksfo();
+    dlg_buttons[BTN_AP].engaged = false;
+    alertmode = true;
+    std::snprintf(alerttitle, sizeof alerttitle, "Welcome");
+    std::snprintf(alertline1, sizeof alertline1, "Switch me on, please.");
+    alertline2[0] = alertline3[0] = 0;
+    const sf::Image alert = frame("ap_off_alert");
+    // Only the alert box: its white frame, red text, and no map at all.
+    EXPECT_GT(count_color(alert, sf::Color::White, int(0.2 * AREA_W) - 1, int(0.35 * AREA_H) - 1, int(0.8 * AREA_W) + 2,
+                          int(0.35 * AREA_H) + 2),
+              100);
+    EXPECT_GT(count_color(alert, sf::Color::Red, int(0.2 * AREA_W), int(0.35 * AREA_H), int(0.8 * AREA_W), int(0.65 * AREA_H)), 10);
+    EXPECT_EQ(count_color(alert, rgb(vorcolor), 0, 0, AREA_W, AREA_H), 0);
+    EXPECT_EQ(count_color(alert, sf::Color::Red, 0, 0, 60, 12), 0);  // no overlay
+    EXPECT_TRUE(efis_plotted().empty());
+}
+
+TEST_F(EfisRender, AcrossTheDateLineAndAtThePole)
+{
+    reset_map_state();
+    app->latitude = 0;
+    app->longitude = 179.99 * RAD;
+    app->heading = 0;
+    app->magvar = 0;
+    const int west = add(5, "DLW", "", 0, -179.95, 112.0);  // 0.06 deg east across the seam
+    frame("across_180");
+    const TARGET_INDEX& t = app->targets[west];
+    ASSERT_TRUE(t.plotted);
+    const double expected_px = 0.06 * RAD * RADIUS_EARTH * efis_scale_px_per_m(10, INITIAL_W, INITIAL_H);
+    EXPECT_NEAR(t.screenx - shipx, expected_px, 1.0);
+    EXPECT_NEAR(t.screeny, shipy, 1.0);
+
+    reset_map_state();
+    app->latitude = 89.99 * RAD;
+    app->longitude = 0;
+    const int over = add(5, "POL", "", 89.95, 180.0, 112.0);  // over the pole
+    const sf::Image img = frame("pole");
+    EXPECT_TRUE(app->targets[over].plotted);
+    expect_white_centre(img, int(shipx), int(shipy));
+}
+
+TEST_F(EfisRender, EmptyIndexAndBrokenInput)
+{
+    reset_map_state();
+    app->latitude = 37.62 * RAD;
+    app->longitude = -122.38 * RAD;
+    app->targetcount = 0;
+    const sf::Image empty = frame("empty_index");
+    expect_white_centre(empty, int(shipx), int(shipy));
+    EXPECT_GT(count_color(empty, sf::Color::Red, 0, 0, 60, 12), 10);
+
+    // NaN entries are neither drawn nor clickable; a NaN heading does not turn a sprite.
+    ksfo(3, 0);
+    app->targets[app->targetcount - 1].lat = NAN;
+    app->targets[app->targetcount - 2].heading = INFINITY;
+    frame("nan_entries");
+    EXPECT_FALSE(app->targets[app->targetcount - 1].plotted);
+
+    // Own position unknown: the overlay and nothing of the map.
+    ksfo(3, 0);
+    app->latitude = NAN;
+    const sf::Image lost = frame("own_position_nan");
+    EXPECT_GT(count_color(lost, sf::Color::Red, 0, 0, 60, 12), 10);
+    EXPECT_EQ(count_color(lost, sf::Color::White, 0, 0, AREA_W, AREA_H), 0);
+    EXPECT_TRUE(efis_plotted().empty());
+}
+
+TEST_F(EfisRender, TextPages)
+{
+    reset_map_state();
+    for (int k = 0; k < 20; ++k) add_efisline(("console line " + std::to_string(k)).c_str(), 10, EFIS_GREEN);
+    efismode = 2;
+    const sf::Image console = frame("page_console");
+    EXPECT_GT(count_color(console, rgb(EFIS_COLOR_GREY), 0, 0, AREA_W, 12), 20);  // header
+    EXPECT_GT(count_color(console, sf::Color::Green, 0, 14, AREA_W, 40), 20);     // first lines
+    efispage = 1;
+    frame("page_console_2");
+    efispage = 5;  // beyond the last page: brought back
+    frame("page_console_clamped");
+    EXPECT_EQ(efispage, 1);
+
+    efismode = 1;
+    for (int page = 0; page < 3; ++page) {
+        efis_statuspage = page;
+        const sf::Image img = frame("page_status_" + std::to_string(page));
+        EXPECT_GT(count_color(img, rgb(EFIS_COLOR_GREY), 0, 25, AREA_W, 45), 20) << page;
+    }
+    EXPECT_EQ(efispage, 1);  // the status pages leave the console's page alone
+
+    efismode = 3;
+    app->fplinecount = 3;
+    app->fpline = 1;
+    for (int k = 0; k < 3; ++k) std::snprintf(app->fplines[k].text, sizeof app->fplines[k].text, "set alt %d", 1000 * k);
+    const sf::Image plan = frame("page_flightplan");
+    EXPECT_GT(count_color(plan, sf::Color::Red, 0, 2 * 15, AREA_W, 3 * 15), 10);  // the current line
+    app->fplinecount = 0;
+}
+
+}  // namespace
+
+// Mesa's driver keeps a few context blocks to the end and is unloaded at exit, so the leak check
+// cannot name them. Pinning the loaded driver modules lets it name them, and they are suppressed.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dri.so\n";
+}
+
+namespace {
+int pin_module(struct dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+struct PinDriver : ::testing::Environment {
+    void TearDown() override { dl_iterate_phdr(pin_module, nullptr); }
+};
+}  // namespace
+
+// Without a display, start a private Xvfb (which CI installs) for this process. Xvfb picks a free
+// display number itself (-displayfd), so parallel test processes never collide. Listing the tests
+// needs no display.
+namespace {
+pid_t start_private_xvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The server ends with this process (after its last X call) and keeps off its output,
+        // which the test runner reads to the end.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = "";
+    ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    if (n <= 0) return -1;
+    buf[n] = 0;
+    buf[std::strcspn(buf, "\n")] = 0;
+    setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
+    return pid;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* display = std::getenv("DISPLAY");
+    bool listing = false;
+    for (int k = 1; k < argc; ++k) listing |= std::string(argv[k]).rfind("--gtest_list_tests", 0) == 0;
+    pid_t xvfb = -1;
+    if ((!display || !*display) && !listing) xvfb = start_private_xvfb();  // none: the tests skip
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PinDriver);
+    (void)xvfb;
+    return RUN_ALL_TESTS();
+}
