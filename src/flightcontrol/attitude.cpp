@@ -76,14 +76,24 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
     const bool alive = a.cdi > -CDI_FULL_SCALE && a.cdi < CDI_FULL_SCALE;
     if (!a.onground && a.altitude > a.targetaltitude + 25.0) {
         if (alive) {
-            const double base = a.targetdistance > 1500.0 ? a.targetbearing
+            // Both the bearing to the runway (far out) and the localiser course (inside 1500 m)
+            // carry the whole drift angle of the wind triangle. The waypoint check corrects the
+            // bearing by a quarter of it only; the rest would be left to 3 degrees per dot, and a
+            // 15 kt crosswind then settles 2 dots downwind and lands 50 m off the centre line.
+            const double far_base = addheadings(a.targetbearing, use_trueheadings ? 0.0 : -a.windcorrection);
+            const double base = a.targetdistance > 1500.0 ? addheadings(far_base, drift_correction())
                                                           : addheadings(loccourse, drift_correction());
             a.turnheading(addheadings(base, DEG_PER_DOT * a.cdi), 1.0);
         } else {
             a.turnheading(a.targetheading, 1.0);
         }
     } else {
-        a.turnheading(loccourse, 1.0);
+        // The last 25 m keep the crab into the wind down to the flare, where the nose comes round
+        // to the runway for the touchdown (the drift angle is 0 on the ground). Flown on the bare
+        // course from 25 m, 15 kt of crosswind carry the light single some 30 m sideways before
+        // touchdown; touching down still crabbed, it rolls out 50 m upwind.
+        const bool flaring = a.altitude < a.targetaltitude + flareheight;
+        a.turnheading(flaring ? loccourse : addheadings(loccourse, drift_correction()), 1.0);
     }
     a.targetdistance = CalcDistanceToTarget(a.selectedtarget);
 

@@ -383,6 +383,9 @@ void init_ils()
     update_alt_display();
     ils_throttle_zero_set = ils_app_speed_set = ils_flare_set = ils_finals_set = ils_breaks_set = false;
     say1000 = say500 = say100 = say50 = false;
+    // A landing interrupted during its 5 s wait after the stop leaves the release time set; the
+    // next landing would then skip closing the engines at its stop and roll off with power on.
+    braketimer = 0.0;
 }
 
 TARGET_DIST td;

@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include "../support/flight_fixture.h"
+#include "navdata/navaids.h"
+#include "navdata/targets.h"
+#include "sim/simulator.h"
 #include "simlink/outputs.h"
+#include "ui/sim_start.h"
 
 namespace {
 
@@ -204,6 +208,57 @@ TEST_F(Landing, DescentToTheGroundEndsWithEverythingOff)
     ASSERT_TRUE(touched);
     EXPECT_LE(max_after_touch_ft, 10.0);
     EXPECT_EQ(app->onground, 1);
+    EXPECT_EQ(app->apvon + app->apaon + app->apson + app->aphon, 0);
+    EXPECT_EQ(last_sent.throttle, 0.0);
+}
+
+// The same from 500 ft above KSFO 28R's threshold, along the runway: the simulator's ground there
+// is the airport's elevation from the navigation data, and the autopilot's height above it comes
+// from the simulator's ground reading, not from sea level.
+class RunwayDescent : public FlightFixture {
+protected:
+    static constexpr double THR_LAT = 37.613519, THR_LON = -122.357169, COURSE = 297.9;
+    void SetUp() override
+    {
+        FlightFixture::SetUp();
+        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
+        sc::builtin_on_start([](skyvane::sim::Simulator& s) { feed_world(s.world(), THR_LAT, THR_LON); });
+    }
+    void TearDown() override
+    {
+        sc::builtin_on_start(nullptr);
+        FlightFixture::TearDown();
+    }
+};
+
+TEST_F(RunwayDescent, FromFiveHundredFeetAboveKsfo28REndsOnTheGroundWithEverythingOff)
+{
+    const double field_ft = getairportelevation("KSFO");
+    FlightStart s;
+    s.aircraft = "c172";
+    s.lat_deg = THR_LAT;
+    s.lon_deg = THR_LON;
+    s.alt_ft = field_ft + 500.0;
+    s.kias = 65.0;
+    s.heading_deg = COURSE;
+    start(s);
+    engage_all();
+    app->apvmode = 6;
+    bool touched = false;
+    double max_after_touch_ft = 0.0, touch_m = 0.0;
+    fly(300.0, [&] {
+        if (!touched && app->onground)
+            touch_m = skyvane::sim::distance_m(THR_LAT, THR_LON, app->latitude * DEG, app->longitude * DEG);
+        if (app->onground) touched = true;
+        if (touched) max_after_touch_ft = std::max(max_after_touch_ft, app->altitudeagl / FEET);
+    });
+    std::printf("c172 mode 6 from 500 ft above KSFO 28R (field %.0f ft): touched %d, %.0f m past the threshold, "
+                "highest after touchdown %.1f ft, ground altitude %.1f m\n",
+                field_ft, touched, touch_m, max_after_touch_ft, app->groundaltitude);
+    ASSERT_TRUE(touched);
+    EXPECT_LE(max_after_touch_ft, 10.0);
+    EXPECT_EQ(app->onground, 1);
+    EXPECT_NEAR(app->groundaltitude, field_ft * FEET, 1.0);
     EXPECT_EQ(app->apvon + app->apaon + app->apson + app->aphon, 0);
     EXPECT_EQ(last_sent.throttle, 0.0);
 }

@@ -1,6 +1,7 @@
 // Waypoint sequencing and flying towards targets, on small hand-made target lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "../support/cycle_fixture.h"
@@ -173,6 +174,72 @@ TEST_F(Navigation, IlsSteeringOnTheLocaliser)
     a.targetheading = 20.0;
     process_compoundfunctions();
     EXPECT_NEAR(asked_turn(), 20.0, 1e-9);
+}
+
+// In a crosswind the localiser is flown with the whole drift angle of the wind triangle: towards
+// the runway far out, along the course inside 1500 m and down to the flare, where the nose comes
+// round to the runway.
+TEST_F(Navigation, IlsSteeringCrabsIntoACrosswindUntilTheFlare)
+{
+    Autopilot& a = *app;
+    const int ils = add(14, 1000, 0, "KXXX 36");
+    a.targets[ils].rwyheading = 0.0;
+    a.selectedtarget = ils;
+    a.apaon = 1;
+    a.apamode = 2;
+    a.bankfactor = 1.0;
+    a.heading = 0.0;
+    a.targetbearing = 0.0;
+    a.targetaltitude = 0.0;
+    a.cdi = 0.0;
+    a.magvar = 0.0;
+    a.truespeed = 120.0 * KNOTS;
+    a.windspeed = 20.0;       // kt, straight across from the left
+    a.winddirection = 270.0;
+    const double saved_flareheight = flareheight;
+    flareheight = 4.0;
+    const double drift = -std::asin(20.0 / 120.0) * DEG;  // -9.6: into the wind
+    struct Row {
+        const char* what;
+        double distance_m, altitude_m;
+        int onground;
+        double asked;
+    } rows[] = {
+        {"far out, towards the runway", 5000, 300, 0, drift},
+        {"inside 1500 m, along the course", 1000, 60, 0, drift},
+        {"below 25 m, before the flare", 300, 10, 0, drift},
+        {"in the flare", 100, 3, 0, 0.0},
+        {"on the ground", 0, 0, 1, 0.0},
+    };
+    for (const Row& r : rows) {
+        a.targetdistance = r.distance_m;
+        a.altitude = r.altitude_m;
+        a.onground = r.onground;
+        a.targets[ils].lat = a.latitude + r.distance_m / RADIUS_EARTH;
+        process_compoundfunctions();
+        EXPECT_NEAR(app->targetbank, r.asked, 0.05) << r.what;
+    }
+    flareheight = saved_flareheight;
+    braketimer = 0.0;  // the on-ground row stopped a landing
+}
+
+// A landing stopped on the runway waits 5 s before it releases the brakes. Interrupted in that
+// wait, it must not leave the next approach believing it has already closed the engines.
+TEST_F(Navigation, ANewIlsApproachForgetsAnInterruptedStop)
+{
+    Autopilot& a = *app;
+    const int ils = add(14, 500, 0, "KXXX 36");
+    a.selectedtarget = ils;
+    a.apaon = 1;
+    a.apamode = 2;
+    a.onground = 1;
+    a.groundspeed = 0.0;
+    completestop = true;
+    simtime = 100.0;
+    process_compoundfunctions();  // stopped: engines closed, release in 5 s
+    EXPECT_EQ(braketimer, 105.0);
+    init_ils();                   // a new approach is set up before that
+    EXPECT_EQ(braketimer, 0.0);
 }
 
 TEST_F(Navigation, FixesHoldHeadingCloseInAndTrafficGivesItsAltitude)
