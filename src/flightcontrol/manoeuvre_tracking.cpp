@@ -476,11 +476,51 @@ void track_finals(Autopilot& a)
     set_climb(trackingtarget < 3 ? slope_to_fix(a, 10.0) : -5.0);
 }
 
+// On the legs along the extended centre line the fixes alone would be chased: flown in true
+// headings they get no wind correction, and the pursuit drifts downwind, about 90 m off the
+// centre line at the threshold in a 15 kt crosswind. There the runway's course is flown instead,
+// turned towards the centre line by its distance from it and crabbed into the wind.
+// The correction aims at the centre line this many seconds of ground speed ahead, so that a fast
+// aircraft (with its slower turns) takes a proportionally gentler intercept.
+constexpr double CENTRE_LINE_LOOKAHEAD_S = 20.0;
+constexpr double CENTRE_LINE_MAX_CORRECTION_DEG = 30.0;
+
+bool on_centre_line_leg()
+{
+    switch (trackingmode) {
+        case TRACK_AUTOLANDING: return trackingtarget >= 3;
+        case TRACK_TOUCHANDGO: return trackingtarget >= 3 && trackingtarget <= 11;
+        case TRACK_FINALS: return trackingtarget == 3;
+        default: return false;
+    }
+}
+
+void steer_centre_line(Autopilot& a)
+{
+    const double course = a.bestrunwayheading;  // true; manoeuvres fly true headings
+    const VECTOR3 threshold{a.finallon * RAD, a.finallat * RAD, 0.0};
+    const VECTOR3 own{a.longitude, a.latitude, 0.0};
+    const double d = CalcSphericalDistance(threshold, own) * RADIUS_EARTH;
+    const double bearing = -CalcSphericalBearing(threshold, own) * DEG;
+    const double right_m = d * std::sin((bearing - course) * RAD);  // + right of the centre line
+    const double lookahead_m = std::max(a.groundspeed, 10.0) * CENTRE_LINE_LOOKAHEAD_S;
+    const double correction = std::clamp(-std::atan2(right_m, lookahead_m) * DEG, -CENTRE_LINE_MAX_CORRECTION_DEG,
+                                         CENTRE_LINE_MAX_CORRECTION_DEG);
+    double drift = 0.0;  // deg, + to the right: the crab angle that holds the course
+    if (!a.onground && a.truespeed > 1.0) {
+        const double wind_from = addheadings(a.winddirection, a.magvar);  // true
+        const double cross = a.windspeed * KNOTS * std::sin(headingdiff(wind_from, course) * RAD);
+        drift = std::asin(std::clamp(cross / a.truespeed, -0.5, 0.5)) * DEG;
+    }
+    a.targetbearing = addheadings(course, correction + drift);
+}
+
 }  // namespace
 
 void process_tracking()
 {
     Autopilot& a = *app;
+    if (on_centre_line_leg()) steer_centre_line(a);
     switch (trackingmode) {
         case TRACK_ILS: track_ils(a); break;
         case TRACK_TAXI: track_taxi(a); break;
