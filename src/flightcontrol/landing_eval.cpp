@@ -173,7 +173,8 @@ void display_landing_evaluation()
     // with: climbchange is this cycle's climb rate minus the previous one.
     double sink = -a.climbrate;
     const double previous_sink = -(a.climbrate - a.climbchange);
-    if (sink < gear_stopped_sink_mps && previous_sink > sink) sink = previous_sink;
+    const bool from_previous = sink < gear_stopped_sink_mps && previous_sink > sink;
+    if (from_previous) sink = previous_sink;
 
     LandingSample s{lat, lon, sink, a.ias / KNOTS, heading_true, track};
 
@@ -199,4 +200,5 @@ void display_landing_evaluation()
                                    : std::string("Landing: no runway within 3 km.");
     reply(0, "%s", line.c_str());
     add_dbgfile(line.c_str());
+    if (from_previous) add_dbgfile("Landing: sink of the last airborne cycle (the gear had stopped it)");
 }
