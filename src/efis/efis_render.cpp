@@ -2,6 +2,8 @@
 
 #include <SFML/Graphics.hpp>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -756,6 +758,23 @@ void efis_force_no_display(bool none)
     forced_no_display = none;
 }
 
+// Mesa's driver keeps a few blocks of its context to the end and is unloaded at exit, after which
+// the leak checker of a sanitized build can neither name nor suppress them. Keeping the loaded
+// driver module resident (it would stay loaded to the end anyway) lets the check name it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dri.so\n";
+}
+
+namespace {
+int keep_driver_resident(struct dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+}  // namespace
+
 bool efis_create_surface(int width, int height)
 {
     if (!efis_display_available()) {
@@ -770,6 +789,7 @@ bool efis_create_surface(int width, int height)
     auto rt = std::make_unique<sf::RenderTexture>();
     if (!rt->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) return false;
     surface->rendertexture = std::move(rt);
+    dl_iterate_phdr(keep_driver_resident, nullptr);
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
+#include "efis/efis_panel.h"
+#include "efis/efis_render.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
@@ -189,6 +191,21 @@ void init_module()
 }
 
 namespace {
+// --screenshot-map: a fresh frame of the map after the last tick. Without a surface (no display)
+// one error line and exit code 5.
+void save_map_screenshot()
+{
+    const std::string& file = frame_options.screenshot_map;
+    if (file.empty()) return;
+    if (!efis_draw_frame() || !efis_save_frame(file)) {
+        std::fprintf(stderr, "skyvane: --screenshot-map: no map picture could be drawn or saved to '%s'%s\n",
+                     file.c_str(), efis_surface_exists() ? "" : " (no X display)");
+        exit_code = 5;
+        return;
+    }
+    std::printf("map picture: %s\n", file.c_str());
+}
+
 // Destroying the hidden main window: both panels first (their closing steps come first),
 // then the shutdown steps, then the end of the message loop with exit code 0.
 void destroy_main_window()
@@ -196,7 +213,8 @@ void destroy_main_window()
     if (!hSkvWindow) return;
     QWidget* window = hSkvWindow;
     hSkvWindow = nullptr;
-    hEfisWindow = nullptr;
+    save_map_screenshot();
+    destroy_efis_panel();
     if (hApWindow) delete hApWindow;
     module_deinit();
     delete window;
@@ -257,6 +275,9 @@ int WinMain(const FrameOptions& options)
             hApWindow->show();
         }
     }
+
+    // The EFIS panel after the autopilot panel; without a display it exists without a map surface.
+    if (create_efis_panel(hSkvWindow) && options.headless) hEfisWindow->hide();
 
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);

@@ -37,6 +37,8 @@ const char* frame_usage()
            "  --headless              show no window (for servers and CI)\n"
            "  --fast                  run on the virtual clock, cycles back to back\n"
            "  --duration SECONDS      stop after this many simulated seconds\n"
+           "  --screenshot-map FILE   save a fresh EFIS map frame after the last tick (.png, .jpg,\n"
+           "                          .bmp, .tga); exit 5 when it cannot be drawn (no display)\n"
            "  --sim builtin           the simulator to fly (the built-in one)\n"
            "  --aircraft NAME         built-in aircraft (default: the light single)\n"
            "  --list-aircraft         list the built-in aircraft and exit\n"
@@ -91,6 +93,8 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
                 error = "--duration: not a number of seconds: '" + v + "'";
                 return false;
             }
+        } else if (arg == "--screenshot-map") {
+            if (!value(o.screenshot_map)) return false;
         } else if (arg == "--sim") {
             if (!value(o.sim)) return false;
             if (o.sim != "builtin") {

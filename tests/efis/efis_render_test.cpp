@@ -10,11 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <dlfcn.h>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <link.h>
 #include <unistd.h>
 #include <vector>
 
@@ -320,24 +318,6 @@ TEST_F(EfisRender, TextPages)
 
 }  // namespace
 
-// Mesa's driver keeps a few context blocks to the end and is unloaded at exit, so the leak check
-// cannot name them. Pinning the loaded driver modules lets it name them, and they are suppressed.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:_dri.so\n";
-}
-
-namespace {
-int pin_module(struct dl_phdr_info* info, size_t, void*)
-{
-    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
-struct PinDriver : ::testing::Environment {
-    void TearDown() override { dl_iterate_phdr(pin_module, nullptr); }
-};
-}  // namespace
-
 // Without a display, start a private Xvfb (which CI installs) for this process. Xvfb picks a free
 // display number itself (-displayfd), so parallel test processes never collide. Listing the tests
 // needs no display.
@@ -381,7 +361,6 @@ int main(int argc, char** argv)
     pid_t xvfb = -1;
     if ((!display || !*display) && !listing) xvfb = start_private_xvfb();  // none: the tests skip
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new PinDriver);
     (void)xvfb;
     return RUN_ALL_TESTS();
 }
