@@ -1,16 +1,20 @@
 // Building the target index around the aircraft and the lookups by name, on the whole world's
 // navigation data (converted once into a temporary home folder, as navdata_bench does; located
 // through SKYVANE_NAVDATA_DIR or ../shared/navdata beside the source tree).
-// Budgets: a build at the densest box (37N 89W) under 5 ms, a lookup by name under 0.5 ms.
+// Budgets: a build at the densest box (37N 89W) under 5 ms, a lookup by name under 0.5 ms,
+// "sel nearest airport" under 0.5 ms, "find" of one letter under 20 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "commands/interpreter.h"
+#include "efis/efis_lines.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
 #include "world_set.h"
@@ -147,6 +151,36 @@ void BM_HasIlsNoMatch(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(has_ils("QQQQ"));
 }
 
+void command(const char* text)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s", text);
+    EnterCommand(line);
+}
+
+// "find" of one letter: every airport, VOR, NDB, intersection and user fix whose identifier or
+// name holds it, written to the EFIS console page. The search stops when the page is full, so a
+// common letter (K) ends early; a rare one (Q) scans more of the arrays.
+void BM_FindOneLetter(benchmark::State& state, const char* line)
+{
+    if (!ready(state)) return;
+    for (auto _ : state) command(line);
+    state.counters["lines"] = efiscurrline;
+}
+
+// "sel nearest airport" as typed: it ends any manoeuvre first (tracking_off), which rebuilds the
+// index, then looks for the nearest airport; the lookup alone is this less BM_BuildDensestBox.
+void BM_SelNearestAirport(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    for (auto _ : state) {
+        command("sel nearest airport");
+        benchmark::DoNotOptimize(app->selectedtarget);
+    }
+    if (app->selectedtarget <= 0 || app->targets[app->selectedtarget].type != 13)
+        state.SkipWithError("no airport selected");
+}
+
 }  // namespace
 
 BENCHMARK(BM_BuildDensestBox)->Unit(benchmark::kMillisecond);
@@ -157,3 +191,6 @@ BENCHMARK(BM_AirportElevationByName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AirportPositionByName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NearestTargetByName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HasIlsNoMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FindOneLetter, common, "find K")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindOneLetter, rare, "find Q")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelNearestAirport)->Unit(benchmark::kMillisecond);
