@@ -85,6 +85,9 @@ void select_first_fixes()
     Autopilot& a = *app;
     inittargets();
     track_mustupdate = true;
+    // Flying to fix 1 from now: an advance at the very next cycle (a set-up within reach of fix 1)
+    // is then seen as 1 -> 2, with its flaps and speeds.
+    ltrackingtarget = trackingtarget;
     a.selectedtarget = a.currenttarget = find_fix(1);
     a.nexttarget = find_fix(2);
     a.nexttarget2 = find_fix(3);

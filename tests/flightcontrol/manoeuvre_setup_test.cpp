@@ -21,6 +21,7 @@
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "ui/console.h"
+#include "ui/panel_buttons.h"
 #include "ui/panel_state.h"
 
 namespace {
@@ -490,6 +491,35 @@ TEST_F(ManoeuvreSetup, TouchAndGoRollsByTheRunwayLengthBeforeGoingAround)
         EXPECT_NEAR(a.targetaltitude, approach_alt, 1e-9) << c.length_m;
         a.onground = 0;
     }
+}
+
+TEST_F(ManoeuvreSetup, FinalsHandsTheAircraftOverAfterFixThree)
+{
+    run_seconds(1.5);
+    Autopilot& a = *app;
+    a.onground = 0;
+    ASSERT_TRUE(command("fly finals KTST 07"));
+    EXPECT_EQ(trackingmode, TRACK_FINALS);
+    EXPECT_EQ(trackingtargets, 9);
+    set_button(BTN_NAV, true);
+    dlg_marks[BTN_NAV] = true;  // its check mark, which the hand-over clicks
+    // Fix by fix: the waypoint check moves on within 1000 m, the sequencing reacts to the advance.
+    put_on_fix(1);
+    run_cycles(2);
+    EXPECT_EQ(trackingtarget, 2);
+    EXPECT_NEAR(a.targetspeed, approach_entry_speed * KNOTS, 1e-9);  // slowed on the advance 1 -> 2
+    put_on_fix(2);
+    run_cycles(2);
+    EXPECT_EQ(trackingtarget, 3);
+    put_on_fix(3);
+    console_reset();
+    run_cycles(2);
+    EXPECT_EQ(trackingmode, 0);
+    EXPECT_TRUE(console_has("Autopilot disabled."));
+    EXPECT_TRUE(console_has("The aircraft is now in your command, Sir."));
+    EXPECT_STREQ(a.targets[a.selectedtarget].ident, "KTST 07");  // the runway selected for the pilot
+    EXPECT_FALSE(dlg_buttons[BTN_NAV].engaged);                   // the panel's modes clicked off
+    EXPECT_FALSE(use_trueheadings);
 }
 
 }  // namespace
