@@ -373,6 +373,7 @@ Box c172_ils_box()
 
 const LandingCase ils_cases[] = {
     {"c172", 90, still, c172_ils_box()},
+    {"b747", 200, still, Box{}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, IlsLanding, ::testing::ValuesIn(ils_cases), landing_name);
