@@ -361,7 +361,7 @@ std::int32_t& text_page()
 
 int text_lines()
 {
-    return efismode == 1 ? 30 : efismode == 3 ? app->fplinecount : efiscurrline;
+    return efismode == 1 ? EFIS_STATUS_PAGES * EFIS_LINES_PER_PAGE : efismode == 3 ? app->fplinecount : efiscurrline;
 }
 }  // namespace
 

@@ -685,9 +685,8 @@ std::string tm_text(const std::tm& t, const char* suffix)
 
 void draw_status_page()
 {
-    constexpr int status_lines = 30;  // three pages
-    efis_statuspage = std::clamp(efis_statuspage, 0, efis_page_count(status_lines) - 1);
-    page_header("Inflight status report                .... page %i/%i", efis_statuspage, 3);
+    efis_statuspage = std::clamp(efis_statuspage, 0, EFIS_STATUS_PAGES - 1);
+    page_header("Inflight status report                .... page %i/%i", efis_statuspage, EFIS_STATUS_PAGES);
     const Autopilot& a = *app;
     if (efis_statuspage == 0) {
         const std::time_t now = std::time(nullptr);
@@ -832,21 +831,30 @@ bool efis_plane_loaded()
     return surface && surface->plane_ok;
 }
 
-bool efis_draw_frame()
+bool efis_compose_frame()
 {
-    if (!efis_surface_exists() || !app) return false;
-    sf::RenderTexture& rt = *surface->rendertexture;
-    const sf::Vector2u size = rt.getSize();
-    renderpanelwidth = size.x;
-    renderpanelheight = size.y;
+    if (!app) return false;
+    if (efis_surface_exists()) {
+        const sf::Vector2u size = surface->rendertexture->getSize();
+        renderpanelwidth = size.x;
+        renderpanelheight = size.y;
+    }
     batch.clear();
     plotted_list.clear();
-    rt.clear(sf::Color::Black);
     if (efismode == 2) draw_console_page();
     else if (efismode == 3) draw_plan_page();
     else if (efismode == 1) draw_status_page();
     if (efismode == 0) draw_map();
     if (std::strlen(dbg_str) > 1) plot_txt(dbg_str, 100, 100, 12, EFIS_COLOR_GREY);
+    return true;
+}
+
+bool efis_draw_frame()
+{
+    if (!efis_surface_exists() || !app) return false;
+    efis_compose_frame();
+    sf::RenderTexture& rt = *surface->rendertexture;
+    rt.clear(sf::Color::Black);
 
     int calls = 0;
     if (batch.fills.getVertexCount()) rt.draw(batch.fills), ++calls;

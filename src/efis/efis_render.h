@@ -32,6 +32,7 @@ inline constexpr std::int32_t EFIS_COLOR_TRACK_GREY = 8421504;   // 128, 128, 12
 
 // Page of each text mode (the console page uses efispage of the line buffer).
 extern std::int32_t efis_statuspage;  // 0..2
+inline constexpr int EFIS_STATUS_PAGES = 3;
 extern std::int32_t efis_planpage;
 
 // Pages for a number of lines, 15 a page, at least one.
@@ -54,6 +55,10 @@ bool efis_load_plane(const std::string& path);
 bool efis_font_loaded();
 bool efis_plane_loaded();
 
+// Builds the next frame's vertex batches, pixel positions, plotted flags and plotted list without
+// touching the GPU (text needs the font, so it is left out without a surface). Runs without a
+// display; drawing is then all that efis_draw_frame adds.
+bool efis_compose_frame();
 // One frame now, whatever the pacing (screenshots, tests). False without a surface.
 bool efis_draw_frame();
 // Copies the last frame out; false without a surface.

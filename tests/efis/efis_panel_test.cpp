@@ -1,0 +1,259 @@
+// The EFIS panel's logic without a display: its controls and their limits, the wheel, paging of
+// the text pages, and clicks resolved against what the last composed frame plotted.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include "efis/efis_panel.h"
+#include "efis/efis_state.h"
+#include "efis_scene.h"
+#include "flightcontrol/manoeuvres.h"
+#include "support/cycle_fixture.h"
+
+namespace {
+
+using namespace efis_scene;
+
+class EfisPanelLogic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_application();
+        efis_force_no_display(true);  // the logic must not need one
+        if (!app) create_autopilot();
+        reset_map_state();
+        renderpanelwidth = AREA_W;
+        renderpanelheight = AREA_H;
+        exscale = renderpanelwidth / 239.0;
+        eyscale = renderpanelheight / 243.0;
+    }
+    // Client coordinates of an entry's pixel.
+    static int cx(int i) { return app->targets[i].screenx + renderpanelx; }
+    static int cy(int i) { return app->targets[i].screeny + renderpanely; }
+};
+
+TEST_F(EfisPanelLogic, ButtonsAndTheirLimits)
+{
+    struct Step {
+        const char* button;
+        int* value;
+        int start, expected;
+    } steps[] = {
+        {"<", &efislatoffset, 2, 1}, {"<", &efislatoffset, 1, 1}, {">", &efislatoffset, 2, 3},
+        {">", &efislatoffset, 3, 3}, {"up", &efisantoffset, 1, 2},  {"up", &efisantoffset, 3, 3},
+        {"down", &efisantoffset, 2, 1}, {"down", &efisantoffset, 1, 1}, {"A+", &userzoom, 4, 5},
+        {"A+", &userzoom, 8, 8},     {"A-", &userzoom, 2, 1},      {"A-", &userzoom, 1, 1},
+        {"A+", &userzoom, 40, 8},  // a bad saved value is brought into range
+    };
+    for (const Step& s : steps) {
+        *s.value = s.start;
+        efis_button(s.button);
+        EXPECT_EQ(*s.value, s.expected) << s.button << " from " << s.start;
+    }
+}
+
+TEST_F(EfisPanelLogic, WaypointCentringStaysOnTheRoute)
+{
+    app->routepointsshown = 0;
+    efis_button("W+");
+    EXPECT_EQ(waypointtocenter, 0);  // no route: stays at 0
+    EXPECT_EQ(centermode, 2);
+    app->routepointsshown = 3;
+    for (int k = 0; k < 5; ++k) efis_button("W+");
+    EXPECT_EQ(waypointtocenter, 2);
+    for (int k = 0; k < 5; ++k) efis_button("W-");
+    EXPECT_EQ(waypointtocenter, 0);
+    useroffsx = 30;
+    useroffsy = -60;
+    efis_button("center");
+    EXPECT_EQ(centermode, 1);
+    EXPECT_EQ(useroffsx, 0);
+    EXPECT_EQ(useroffsy, 0);
+}
+
+TEST_F(EfisPanelLogic, ListsSetModeAndRange)
+{
+    efis_mode_selected("Navigation - north orientated");
+    EXPECT_EQ(efismode, 0);
+    EXPECT_EQ(mapmode, 0);
+    efis_mode_selected("Flight Status");
+    EXPECT_EQ(efismode, 1);
+    efis_mode_selected("Flightplan");
+    EXPECT_EQ(efismode, 3);
+    efis_mode_selected("Info");
+    EXPECT_EQ(efismode, 2);
+    useroffsx = 30;
+    efis_mode_selected("Navigation - moving map");
+    EXPECT_EQ(efismode, 0);
+    EXPECT_EQ(mapmode, 1);
+    EXPECT_EQ(useroffsx, 0);
+    for (const char* r : {"2", "5", "10", "30", "50", "100", "200"}) {
+        efis_range_selected(r);
+        EXPECT_EQ(radardlg_range, std::atof(r));
+    }
+}
+
+TEST_F(EfisPanelLogic, WheelStepsAndLimits)
+{
+    struct Case {
+        double start;
+        int notches;
+        unsigned keys;
+        double expected;
+    } cases[] = {{10, 1, EFIS_CTRL, 11},           {10, -1, EFIS_CTRL, 9},
+                 {10, 1, EFIS_CTRL | EFIS_SHIFT, 10.1}, {0.1, -3, EFIS_CTRL, 0.1},
+                 {199.5, 2, EFIS_CTRL, 200},       {10, 1, 0, 10},
+                 {0, 1, EFIS_CTRL, 1.1},  // a stored 0 counts as the smallest range
+                 {NAN, 1, EFIS_CTRL, 11}};
+    for (const Case& c : cases) {
+        radardlg_range = c.start;
+        efis_wheel(c.notches, c.keys);
+        EXPECT_NEAR(radardlg_range, c.expected, 1e-9) << c.start << " " << c.notches << " " << c.keys;
+    }
+}
+
+TEST_F(EfisPanelLogic, PagingStopsAtTheLastPageWithLines)
+{
+    for (int k = 0; k < 20; ++k) add_efisline("line", 10, EFIS_GREEN);
+    efismode = 2;
+    const int top = int(eyscale * 56), bottom = int(eyscale * 223), mid = top + (bottom - top) / 2;
+    const int x = 100;
+    efis_left_button_down(x, mid + 10, 0);
+    EXPECT_EQ(efispage, 1);
+    efis_left_button_down(x, mid + 10, 0);
+    EXPECT_EQ(efispage, 1);  // two pages of lines: no third
+    efis_left_button_down(x, mid, 0);
+    EXPECT_EQ(efispage, 1);  // exactly at mid: nothing
+    efis_left_button_down(x, mid - 10, 0);
+    EXPECT_EQ(efispage, 0);
+    efis_left_button_down(x, mid - 10, 0);
+    EXPECT_EQ(efispage, 0);
+
+    // The status pages keep their own page: three of them, the console's page untouched.
+    efismode = 1;
+    efispage = 1;
+    for (int k = 0; k < 4; ++k) efis_left_button_down(x, mid + 10, 0);
+    EXPECT_EQ(efis_statuspage, 2);
+    EXPECT_EQ(efispage, 1);
+    efis_statuspage = 0;
+}
+
+TEST_F(EfisPanelLogic, ClicksSelectQueueAndToggle)
+{
+    const Ksfo s = ksfo(4, 0);
+    radardlg_range = 30;
+    app->selectedtarget = app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
+    ASSERT_TRUE(efis_compose_frame());
+    ASSERT_TRUE(app->targets[s.vor_oak].plotted);
+
+    // Ctrl-click toggles the fixes and selects nothing.
+    efis_left_button_down(cx(s.vor_oak), cy(s.vor_oak), EFIS_CTRL);
+    EXPECT_FALSE(showfix);
+    EXPECT_EQ(app->selectedtarget, 0);
+    efis_left_button_down(cx(s.vor_oak), cy(s.vor_oak), EFIS_SHIFT);
+    EXPECT_FALSE(showicao);
+
+    // A plain click 3 px from a plotted VOR selects it.
+    efis_left_button_down(cx(s.vor_oak) + 3, cy(s.vor_oak) - 3, 0);
+    EXPECT_EQ(app->selectedtarget, s.vor_oak);
+    EXPECT_EQ(app->currenttarget, s.vor_oak);
+    EXPECT_STREQ(oldtargetstr, "OAK");
+
+    // 10 px away is outside the hit box.
+    app->selectedtarget = 0;
+    efis_left_button_down(cx(s.vor_oak) + 10, cy(s.vor_oak), 0);
+    EXPECT_EQ(app->selectedtarget, 0);
+
+    // A click where nothing is still ends a tracking mode.
+    trackingtarget = 2;
+    efis_left_button_down(5 + renderpanelx, 5 + renderpanely, 0);
+    EXPECT_EQ(trackingtarget, 0);
+
+    // Outside the drawing area nothing changes, not even tracking.
+    trackingtarget = 2;
+    EXPECT_FALSE(efis_left_button_down(renderpanelx, 100, 0));
+    EXPECT_FALSE(efis_left_button_down(100, int(renderpanelheight) + renderpanely, 0));
+    EXPECT_EQ(trackingtarget, 2);
+    trackingtarget = 0;
+}
+
+TEST_F(EfisPanelLogic, FourRightClicksFillThreeSlots)
+{
+    const Ksfo s = ksfo(4, 0);
+    radardlg_range = 30;
+    app->selectedtarget = app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
+    ASSERT_TRUE(efis_compose_frame());
+    // The right-button area lies inside the drawing area's middle: pick entries there.
+    std::vector<int> candidates;
+    for (int i = 1; i < app->targetcount; ++i) {
+        const int x = cx(i), y = cy(i);
+        if (app->targets[i].plotted && x > exscale * 17 + 2 && x < exscale * 218 - 2 && y > eyscale * 56 + 2 &&
+            y < eyscale * 223 - 2 && efis_hit_entry(x, y, false) == i)
+            candidates.push_back(i);
+    }
+    ASSERT_GE(candidates.size(), 4u);
+    for (int k = 0; k < 4; ++k) efis_right_button_down(cx(candidates[k]), cy(candidates[k]), 0);
+    EXPECT_EQ(app->nexttarget, candidates[0]);
+    EXPECT_EQ(app->nexttarget2, candidates[1]);
+    EXPECT_EQ(app->nexttarget3, candidates[2]);
+    EXPECT_STREQ(oldtargetstr5, app->targets[candidates[2]].ident);
+    // Alt: to the console page and back.
+    efis_right_button_down(cx(candidates[0]), cy(candidates[0]), EFIS_ALT);
+    EXPECT_EQ(efismode, 2);
+    efis_right_button_down(cx(candidates[0]), cy(candidates[0]), EFIS_ALT);
+    EXPECT_EQ(efismode, 0);
+    // Ctrl held: ignored.
+    app->nexttarget = 0;
+    efis_right_button_down(cx(candidates[3]), cy(candidates[3]), EFIS_CTRL);
+    EXPECT_EQ(app->nexttarget, 0);
+}
+
+TEST_F(EfisPanelLogic, AClickFindsTheShownEntryAfterARebuild)
+{
+    const Ksfo s = ksfo(0, 0);
+    radardlg_range = 30;
+    ASSERT_TRUE(efis_compose_frame());
+    const int x = cx(s.vor_oak), y = cy(s.vor_oak);
+    // A rebuild moves OAK one place on; the old position now holds another navaid that still
+    // carries OAK's old pixel position and plotted flag.
+    const TARGET_INDEX oak = app->targets[s.vor_oak];
+    app->targets[s.vor_oak + 1] = oak;
+    app->targets[s.vor_oak].type = 9;
+    std::snprintf(app->targets[s.vor_oak].ident, sizeof app->targets[s.vor_oak].ident, "NEW");
+    efis_left_button_down(x, y, 0);
+    EXPECT_EQ(app->selectedtarget, s.vor_oak + 1);
+    EXPECT_STREQ(oldtargetstr, "OAK");
+}
+
+TEST_F(EfisPanelLogic, PanelWithoutADisplay)
+{
+    efisfullwidth = 150;  // a saved size too small to be real: the defaults
+    efisfullheight = 120;
+    ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_NE(hEfisWindow, nullptr);
+    EXPECT_EQ(efisfullwidth, 300);
+    EXPECT_FALSE(efis_surface_exists());
+    UpdateRadarDlg();  // returns at once
+    size_EFIS(400, 350);
+    EXPECT_EQ(renderpanelwidth, 325);
+    EXPECT_EQ(renderpanelheight, 290);
+    auto* picture = hEfisWindow->findChildren<QWidget*>().front();
+    EXPECT_EQ(picture->geometry(), QRect(30, 40, 325, 290));
+    auto* aplus = hEfisWindow->findChild<QPushButton*>("A+");
+    ASSERT_NE(aplus, nullptr);
+    EXPECT_EQ(aplus->geometry(), QRect(400 - 35, int(350 * 40.0 / 198), 25, 25));
+    auto* center = hEfisWindow->findChild<QPushButton*>("center");
+    EXPECT_FALSE(center->isEnabled());
+    auto* modes = hEfisWindow->findChild<QComboBox*>("mode list");
+    EXPECT_EQ(modes->count(), 5);
+    auto* ranges = hEfisWindow->findChild<QComboBox*>("range list");
+    EXPECT_EQ(ranges->currentText(), "10");
+    destroy_efis_panel();
+    EXPECT_EQ(hEfisWindow, nullptr);
+}
+
+}  // namespace
