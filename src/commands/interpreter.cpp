@@ -12,6 +12,7 @@
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
 #include "commands/settings_commands.h"
+#include "efis/efis_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/console.h"
 #include "ui/session_log.h"
@@ -61,7 +62,9 @@ constexpr CommandHandler handlers[] = {
     handle_set_speed,
     handle_set_control_options,  // set amplification ...; set apmodeheli|apcontrol|userinput
     handle_trim_and_time,  // set elevatortrim|et; set timeacc; timeacc, ta; block, deblock; pause, unpause
-    // print, echo; cls; ge, gt
+    handle_print,  // print, echo
+    handle_cls,
+    // ge, gt
     handle_display_landingeval,  // display landingeval (submitted at touchdown)
     handle_directory,  // dir ap|icao|nav
     handle_find,       // find bestrunway; find
@@ -75,7 +78,8 @@ constexpr CommandHandler handlers[] = {
     handle_lateral_modes,
     handle_run_speed,
     handle_aircraft_operations,  // burn; surfaces, flaps; toggle, view; gear; lights; brakes; throttle; move
-    // efismode; metar; create airportfiles
+    handle_efismode,
+    // metar; create airportfiles
     handle_climb_gains,  // set|get cp|ci|cd|pid; set towermode
     handle_resume_flightplan,
     handle_stop_commands,

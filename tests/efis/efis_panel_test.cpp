@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "commands/interpreter.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_state.h"
 #include "efis_scene.h"
@@ -254,6 +255,39 @@ TEST_F(EfisPanelLogic, PanelWithoutADisplay)
     EXPECT_EQ(ranges->currentText(), "10");
     destroy_efis_panel();
     EXPECT_EQ(hEfisWindow, nullptr);
+}
+
+bool run(const char* text)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s", text);
+    return EnterCommand(line);
+}
+
+TEST_F(EfisPanelLogic, ConsolePageCommands)
+{
+    efismode = 0;
+    EXPECT_TRUE(run("print a b"));
+    EXPECT_EQ(efismode, 2);
+    EXPECT_EQ(efiscurrline, 1);
+    EXPECT_STREQ(efislines[0].text, " a b");
+    EXPECT_EQ(efislines[0].color, EFIS_GREEN);
+    EXPECT_TRUE(run("echo   spaced"));
+    EXPECT_STREQ(efislines[1].text, " spaced");
+    efismode = 0;
+    EXPECT_TRUE(run("cls"));
+    EXPECT_EQ(efismode, 2);
+    EXPECT_EQ(efiscurrline, 0);
+    struct {
+        const char* line;
+        int mode;
+    } modes[] = {{"efismode nav", 0}, {"efismode console", 2}, {"efismode flightplan", 3}, {"efismode status", 1}};
+    for (const auto& m : modes) {
+        EXPECT_TRUE(run(m.line)) << m.line;
+        EXPECT_EQ(efismode, m.mode) << m.line;
+    }
+    EXPECT_FALSE(run("efismode map"));
+    EXPECT_EQ(efismode, 1);
 }
 
 }  // namespace
