@@ -17,7 +17,16 @@
 #include <vector>
 
 #include "efis_scene.h"
+#include "efis/efis_panel.h"
+#include "efis/efis_state.h"
 #include "flightcontrol/laws.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -314,6 +323,90 @@ TEST_F(EfisRender, TextPages)
     const sf::Image plan = frame("page_flightplan");
     EXPECT_GT(count_color(plan, sf::Color::Red, 0, 2 * 15, AREA_W, 3 * 15), 10);  // the current line
     app->fplinecount = 0;
+}
+
+int frames_drawn = 0;
+void (*panel_hook)() = nullptr;
+void count_frame()
+{
+    ++frames_drawn;
+    if (panel_hook) panel_hook();
+}
+
+QApplication& qt_application()
+{
+    static int argc = 1;
+    static char name[] = "efis-render-tests";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication application(argc, argv);
+    return application;
+}
+
+// The panel shows the frame 1:1: the picture widget is the drawing area's size and its grab holds
+// the red overlay in its top left corner, as the saved picture does. Paced on the real clock, a
+// frame of 40 ms is drawn on every other 100 ms tick and one of 300 ms on about one in fifteen:
+// drawing takes at most a fifth of the thread.
+TEST_F(EfisRender, PanelShowsTheFrameAndPacesIt)
+{
+    qt_application();
+    ksfo();
+    efisfullwidth = 300;
+    efisfullheight = 310;
+    ASSERT_TRUE(create_efis_panel(nullptr));
+    initialWidth = INITIAL_W;
+    initialHeight = INITIAL_H;
+    panel_hook = efis_on_frame;
+    efis_on_frame = count_frame;
+    efis_force_frame_ms(-1);
+    UpdateRadarDlg();
+    ASSERT_EQ(frames_drawn, 1);
+    const QImage& shown = efis_panel_image();
+    QWidget* picture = hEfisWindow->findChildren<QWidget*>().front();
+    EXPECT_EQ(picture->geometry().topLeft(), QPoint(renderpanelx, renderpanely));
+    EXPECT_EQ(picture->size(), QSize(int(renderpanelwidth), int(renderpanelheight)));
+    EXPECT_EQ(shown.size(), picture->size());
+    const QImage grab = picture->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(grab.size(), shown.size());
+    int red = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor c = grab.pixelColor(x, y);
+            if (tinted(sf::Color(c.red(), c.green(), c.blue()), sf::Color::Red)) ++red;
+        }
+    EXPECT_GT(red, 10);
+    sf::Image saved;
+    ASSERT_TRUE(efis_frame_image(saved));
+    EXPECT_EQ(int(saved.getSize().x), grab.width());
+    EXPECT_EQ(int(saved.getSize().y), grab.height());
+
+    struct Pace {
+        double frame_ms;
+        int ticks, min_frames, max_frames;
+    } paces[] = {
+        // The upper bounds are the point; the lower ones are loose because a loaded machine
+        // draws more slowly than the forced time says and skips a tick more.
+        {5, 10, 6, 10}, {40, 12, 3, 7}, {300, 16, 1, 2}};
+    for (const Pace& p : paces) {
+        efis_force_frame_ms(p.frame_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past any earlier due time
+        frames_drawn = 0;
+        auto tick = std::chrono::steady_clock::now();
+        for (int k = 0; k < p.ticks; ++k) {
+            UpdateRadarDlg();
+            tick += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(tick);
+        }
+        EXPECT_GE(frames_drawn, p.min_frames) << p.frame_ms;
+        EXPECT_LE(frames_drawn, p.max_frames) << p.frame_ms;
+    }
+    efis_force_frame_ms(-1);
+    efis_on_frame = panel_hook;
+    destroy_efis_panel();
+    // The tests above draw into a surface of their own again.
+    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
+    efis_load_font();
+    efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
 }
 
 }  // namespace
