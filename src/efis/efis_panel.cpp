@@ -22,6 +22,7 @@
 #include "commands/settings_commands.h"
 #include "efis/efis_lines.h"
 #include "efis/efis_map.h"
+#include "efis/efis_menu.h"
 #include "efis/efis_render.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
@@ -138,6 +139,15 @@ protected:
         if (e->button() == Qt::LeftButton) efis_left_button_down(x, y, keys_of(e->modifiers()));
         else if (e->button() == Qt::RightButton) efis_right_button_down(x, y, keys_of(e->modifiers()));
         update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::RightButton) return;
+        const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+        if (((e->modifiers() & Qt::ControlModifier) || y < eyscale * 56) && dlg_buttons[BTN_AP].engaged) {
+            click_sound();
+            create_quickselectmenu(this, x, y);
+        }
     }
     void wheelEvent(QWheelEvent* e) override
     {
@@ -271,7 +281,9 @@ void efis_button(const char* caption)
         userzoom = efis_clamped_zoom(userzoom + (c == "A+" ? 1 : -1));
         click_sound();
     } else if (c == "menu") {
-        if (dlg_buttons[BTN_AP].engaged) click_sound();
+        if (!dlg_buttons[BTN_AP].engaged) return;
+        click_sound();
+        create_quickselectmenu(panel, static_cast<int>(efiswidth * 60.0 / 261), static_cast<int>(efisheight * 8.0 / 198));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "commands/interpreter.h"
+#include "efis/efis_menu.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_state.h"
 #include "efis_scene.h"
@@ -255,6 +256,112 @@ TEST_F(EfisPanelLogic, PanelWithoutADisplay)
     EXPECT_EQ(ranges->currentText(), "10");
     destroy_efis_panel();
     EXPECT_EQ(hEfisWindow, nullptr);
+}
+
+const QuickMenuItem* find_item(const std::vector<QuickMenuItem>& items, const std::string& label)
+{
+    for (const QuickMenuItem& i : items)
+        if (i.label == label) return &i;
+    return nullptr;
+}
+
+std::vector<std::string> labels(const std::vector<QuickMenuItem>& items)
+{
+    std::vector<std::string> out;
+    for (const QuickMenuItem& i : items) out.push_back(i.separator ? "-" : i.label);
+    return out;
+}
+
+TEST_F(EfisPanelLogic, QuickSelectMenuOnTheGround)
+{
+    const Ksfo s = ksfo(0, 0);
+    app->onground = 1;
+    enginerunning = false;
+    efis_pushback = false;
+    const auto m = build_quickselect_menu();
+    EXPECT_EQ(labels(m), (std::vector<std::string>{"Say", "View mode", "Range", "-", "Start pushback", "Start engine",
+                                                  "Remember airport as home", "Taxi to runway ...", "Run takeoff",
+                                                  "Fly to nearest airport"}));
+    const QuickMenuItem* taxi = find_item(m, "Taxi to runway ...");
+    ASSERT_EQ(taxi->sub.size(), 1u);
+    EXPECT_EQ(taxi->sub[0].commands, std::vector<std::string>{"taxi holdingpoint KSFO 28R"});
+    EXPECT_EQ(find_item(m, "Say")->sub.size(), 1u + 11 + 13 + 6 + 1);
+    EXPECT_EQ(find_item(find_item(m, "Say")->sub, "Passengers Safety")->commands,
+              (std::vector<std::string>{"play sound signs", "speakf crew_safety"}));
+    run_quickselect_pick(*find_item(m, "Start pushback"));
+    EXPECT_TRUE(efis_pushback);
+    EXPECT_EQ(labels(build_quickselect_menu())[4], "Stop pushback");
+    run_quickselect_pick(*find_item(find_item(m, "Range")->sub, "50 miles"));
+    EXPECT_EQ(radardlg_range, 50);
+    run_quickselect_pick(*find_item(find_item(m, "View mode")->sub, "Flightplan"));
+    EXPECT_EQ(efismode, 3);
+    app->onground = 0;
+    efis_pushback = false;
+    (void)s;
+}
+
+TEST_F(EfisPanelLogic, QuickSelectMenuInTheAir)
+{
+    const Ksfo s = ksfo(50, 0);
+    app->onground = 0;
+    for (int i = 1; i < app->targetcount; ++i) app->targets[i].range = 200;  // km
+    app->altitude = 12000 * FEET;
+    dlg_buttons[BTN_HELI].engaged = false;
+    app->selectedtarget = s.airport;
+    auto m = build_quickselect_menu();
+    EXPECT_NE(find_item(m, "Fly ILS autolanding at KSFO"), nullptr);  // a runway of KSFO has an ILS
+    EXPECT_EQ(find_item(m, "Fly ILS autolanding at KSFO")->commands, std::vector<std::string>{"fly normal ilslanding KSFO"});
+    EXPECT_EQ(find_item(find_item(m, "Fly GPS autoland at KSFO")->sub, "Short")->commands,
+              std::vector<std::string>{"fly short autolanding KSFO"});
+    EXPECT_EQ(find_item(m, "Take me to finals runway KSFO"), nullptr);  // an airport, not a runway
+    const auto& alt = find_item(m, "Fly altitude")->sub;
+    EXPECT_EQ(find_item(alt, "10000")->commands,
+              (std::vector<std::string>{"set alt 10000.000000", "set climb -1500.000000", "run apv"}));
+    EXPECT_EQ(find_item(alt, "15000")->commands[1], "set climb 1500.000000");
+    // Traffic: the nearest 40 of 40 aircraft (every fifth of the 50 is a helicopter), nearest first.
+    const auto& planes = find_item(m, "Planes")->sub;
+    ASSERT_EQ(planes.size(), 40u);
+    EXPECT_EQ(planes[0].commands.back(), "headtarget");
+    // VOR entries select then head to the target; a runway entry only selects.
+    EXPECT_EQ(find_item(m, "VOR")->sub[0].commands[0].rfind("select ", 0), 0u);
+
+    // A runway without ILS selected: no ILS entry, the finals submenu with two blanks.
+    app->targets[s.rwy28r].type = 15;
+    app->selectedtarget = s.rwy28r;
+    m = build_quickselect_menu();
+    EXPECT_EQ(find_item(m, "Fly ILS autolanding at KSFO 28R"), nullptr);
+    EXPECT_EQ(find_item(find_item(m, "Take me to finals runway KSFO 28R")->sub, "Normal")->commands,
+              std::vector<std::string>{"fly normal finals  KSFO 28R"});
+    const auto& runways = find_item(m, "Near runways")->sub;
+    ASSERT_FALSE(runways.empty());
+    EXPECT_EQ(runways[0].commands, std::vector<std::string>{"select KSFO 28R"});
+
+    // Helicopter mode.
+    dlg_buttons[BTN_HELI].engaged = true;
+    m = build_quickselect_menu();
+    EXPECT_NE(find_item(m, "Hover here ..."), nullptr);
+    EXPECT_EQ(find_item(m, "Land at KSFO 28R")->commands, std::vector<std::string>{"run target vectorland"});
+    EXPECT_EQ(find_item(m, "Fly GPS autoland at KSFO 28R"), nullptr);
+    dlg_buttons[BTN_HELI].engaged = false;
+}
+
+TEST_F(EfisPanelLogic, TargetSubmenusStopAtFortyNearestFirst)
+{
+    ksfo(0, 0);
+    app->onground = 0;
+    app->targetcount = 1;
+    for (int k = 0; k < 45; ++k) {
+        char id[8];
+        std::snprintf(id, sizeof id, "V%02d", k);
+        const int i = add(5, id, "", 37.62 + 0.01 * (45 - k), -122.38, 110);  // V44 nearest
+        app->targets[i].range = 500;
+    }
+    const auto m = build_quickselect_menu();
+    const auto& vors = find_item(m, "VOR")->sub;
+    ASSERT_EQ(vors.size(), 41u);
+    EXPECT_EQ(vors[0].label.substr(0, 3), "V44");
+    EXPECT_EQ(vors[40].label, "... 5 more");
+    EXPECT_FALSE(vors[40].enabled);
 }
 
 bool run(const char* text)
