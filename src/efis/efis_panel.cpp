@@ -27,6 +27,7 @@
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
+#include "media/alert.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
@@ -206,6 +207,14 @@ bool create_efis_panel(QWidget* owner)
         efis_load_plane(plane_symbol_path());
     }
     efis_on_frame = copy_frame_out;
+    // The welcome box on the map until the pilot has switched the autopilot on.
+    std::snprintf(alerttitle, sizeof alerttitle, "Welcome to Aerovane V%1.2f", version);
+    std::snprintf(alertline1, sizeof alertline1, "Switch me on, please. ");
+    std::snprintf(alertline2, sizeof alertline2, "(AP button on the AP panel)");
+    std::snprintf(alertline3, sizeof alertline3, "Happy landings. ");
+    alertmode = true;
+    alerttime = simtime;
+    alertduration = 10.0;
     panel->move(efxpos, efypos);
     panel->resize(efisfullwidth, efisfullheight);
     if (maketopmost) panel->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -239,6 +239,10 @@ TEST_F(EfisPanelLogic, PanelWithoutADisplay)
     ASSERT_NE(hEfisWindow, nullptr);
     EXPECT_EQ(efisfullwidth, 300);
     EXPECT_FALSE(efis_surface_exists());
+    EXPECT_TRUE(alertmode);  // the welcome box
+    EXPECT_EQ(std::string(alerttitle).rfind("Welcome to Aerovane V", 0), 0u);
+    EXPECT_STREQ(alertline2, "(AP button on the AP panel)");
+    alertmode = false;
     UpdateRadarDlg();  // returns at once
     size_EFIS(400, 350);
     EXPECT_EQ(renderpanelwidth, 325);
