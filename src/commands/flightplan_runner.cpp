@@ -161,7 +161,7 @@ void process_flightplan()
         if (line->text[0] && !is_end_line(line->text)) {
             const unsigned generation = fp_generation;
             std::snprintf(a.command, sizeof a.command, "%s", line->text);
-            EnterCommand(a.command);
+            EnterPlanLine(a.command);
             // The line loaded another plan (it starts at its first line next cycle), or stopped
             // this one.
             if (generation != fp_generation || !a.fpactive) return;

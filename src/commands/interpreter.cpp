@@ -12,6 +12,7 @@
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
 #include "commands/settings_commands.h"
+#include "commands/sound_commands.h"
 #include "efis/efis_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/console.h"
@@ -28,9 +29,12 @@ void log_command(const char* kind, const char* line)
     add_dbgfile(text);
 }
 
+int command_depth = 0;             // EnterCommand calls in progress (handlers submit lines too)
+bool entering_plan_line = false;   // the outermost of them is the running plan's current line
+
 void advance_plan()
 {
-    if (app && app->fpactive) ++app->fpline;
+    if (app && app->fpactive && entering_plan_line && command_depth == 1) ++app->fpline;
 }
 
 // "//", "'" or "REM" standing alone as the first word: the line is a comment.
@@ -88,7 +92,7 @@ constexpr CommandHandler handlers[] = {
     // speakf
     handle_import_flightplan,  // import fp|flightplan [file]
     handle_load_reference,  // load ref|reference
-    // sounds (stop sound among them)
+    handle_play_sound,  // play sound; the other sound commands (stop sound among them) follow here
     handle_taxi,  // taxi holdingpoint|hp
     handle_fly,   // fly ...
     handle_select_entry_points,  // select|sel ae|approachentry|ie|ilsentry
@@ -132,10 +136,22 @@ void reply(int mode, const char* format, ...)
     add_keyb_buffer(app->message, mode);
 }
 
+bool EnterPlanLine(char* line)
+{
+    entering_plan_line = true;
+    const bool result = EnterCommand(line);
+    entering_plan_line = false;
+    return result;
+}
+
 bool EnterCommand(char* line)
 {
     if (!line) return false;
     log_command("CMD", line);
+    struct Depth {
+        Depth() { ++command_depth; }
+        ~Depth() { --command_depth; }
+    } depth;
 
     CommandLine cl;
     cl.split(line);

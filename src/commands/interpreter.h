@@ -6,6 +6,12 @@
 // buffer is only read.
 bool EnterCommand(char* line);
 
+// The running flight plan hands its current line over: as EnterCommand, and a comment, an
+// unrecognized line or a trailing "and" of that line moves the plan on by one line. Lines the
+// program or the operator enter meanwhile (sounds, a manoeuvre's own steps, typed lines) never
+// move the plan.
+bool EnterPlanLine(char* line);
+
 // One line split into words at blanks (character 32 only; a tab is part of a word). The words
 // point into the record's own copy of the line, so the record is neither copied nor moved.
 struct CommandLine {

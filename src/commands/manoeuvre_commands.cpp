@@ -400,20 +400,6 @@ bool fly_holding(bool left)
     return true;
 }
 
-// When the approach settings leave both entry points on the threshold (0, the defaults), the
-// normal ILS approach is taken instead.
-void ils_geometry_defaults()
-{
-    if (ils_entry_distance > 0.0 && approach_entry_distance > 0.0) return;
-    ils_entry_distance = NORMAL_ILS_ENTRY_DISTANCE_NM;
-    approach_entry_altitude = NORMAL_APPROACH_ENTRY_ALTITUDE_FT;
-    approach_entry_distance = NORMAL_APPROACH_ENTRY_DISTANCE_NM;
-    approach_entry_offset_deg = NORMAL_APPROACH_ENTRY_OFFSET_DEG;
-    reply(0, "Approach entry settings were 0: using the normal ILS approach (entry %.0f nm, approach entry %.0f nm "
-             "%.0f deg off, %.0f ft).",
-          ils_entry_distance, approach_entry_distance, approach_entry_offset_deg, approach_entry_altitude);
-}
-
 // fly [word] ilslanding [target words]; `at` is the word "ilslanding".
 bool fly_ilslanding(const CommandLine& l, int at, bool& result)
 {
@@ -527,6 +513,20 @@ bool takeoff(const CommandLine& l, int value_at)
 }
 
 }  // namespace
+
+// When the approach settings leave both entry points on the threshold (0, the defaults), the
+// normal ILS approach is taken instead.
+void ils_geometry_defaults()
+{
+    if (ils_entry_distance > 0.0 && approach_entry_distance > 0.0) return;
+    ils_entry_distance = NORMAL_ILS_ENTRY_DISTANCE_NM;
+    approach_entry_altitude = NORMAL_APPROACH_ENTRY_ALTITUDE_FT;
+    approach_entry_distance = NORMAL_APPROACH_ENTRY_DISTANCE_NM;
+    approach_entry_offset_deg = NORMAL_APPROACH_ENTRY_OFFSET_DEG;
+    reply(0, "Approach entry settings were 0: using the normal ILS approach (entry %.0f nm, approach entry %.0f nm "
+             "%.0f deg off, %.0f ft).",
+          ils_entry_distance, approach_entry_distance, approach_entry_offset_deg, approach_entry_altitude);
+}
 
 bool handle_taxi(const CommandLine& l, bool& result)
 {

@@ -21,6 +21,10 @@ inline constexpr double NORMAL_APPROACH_ENTRY_ALTITUDE_FT = 3500.0;
 inline constexpr double NORMAL_APPROACH_ENTRY_DISTANCE_NM = 20.0;
 inline constexpr double NORMAL_APPROACH_ENTRY_OFFSET_DEG = 20.0;
 
+// Takes the normal ILS approach geometry (and says so on the console) when the settings leave an
+// entry point on the threshold. Every use of the entry points calls it first.
+void ils_geometry_defaults();
+
 // A holding's short legs are at least this long (km): with the 1000 m capture radius a shorter
 // leg has its fixes captured back to back and the pattern collapses.
 inline constexpr double MIN_HOLDING_SHORT_LEG_KM = 2.0;

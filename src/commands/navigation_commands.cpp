@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "commands/arguments.h"
+#include "commands/manoeuvre_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_names.h"
 #include "flightcontrol/autopilot.h"
@@ -562,6 +563,8 @@ bool handle_select_entry_points(const CommandLine& l, bool&)
         reply(1, "Runway not found.");
         return true;
     }
+    // An entry point left on the threshold would send the approach across the runway.
+    if ((approach ? approach_entry_distance : ils_entry_distance) <= 0.0) ils_geometry_defaults();
     double lat = 0.0, lon = 0.0;
     if (approach) {
         double lat1, lon1, lat2, lon2;

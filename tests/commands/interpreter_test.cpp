@@ -264,9 +264,14 @@ TEST_F(Interpreter, RunningPlanMovesOnAfterCommentsAndAnd)
         app->fpactive = c.active;
         app->fpline = 7;
         app->apvon = 1;
-        run(c.line);
+        std::vector<char> buffer(c.line, c.line + std::strlen(c.line) + 1);
+        EnterPlanLine(buffer.data());
         EXPECT_EQ(app->fpline, 7 + c.advance) << c.line;
         EXPECT_EQ(app->apvon, 1) << c.line;  // "stop and" did not switch anything off
+        // The same line typed, or sent by the program, while the plan runs leaves its line alone.
+        app->fpline = 7;
+        run(c.line);
+        EXPECT_EQ(app->fpline, 7) << c.line;
     }
     units(false, false, false);
     app->fpactive = 1;
@@ -332,3 +337,15 @@ TEST_F(Interpreter, CallersBufferIsOnlyRead)
 }
 
 }  // namespace
+
+TEST_F(Interpreter, SoundRequestsAreTakenAndNoted)
+{
+    EXPECT_TRUE(run("play sound ding"));
+    EXPECT_FALSE(run("play sound"));  // no name: not a sound request
+    bool noted = false;
+    for (const std::string& line : command_log()) {
+        EXPECT_EQ(line.find("Not recognized: 'play sound ding'"), std::string::npos);
+        if (line.find("sounds/DING.wav not played") != std::string::npos) noted = true;
+    }
+    EXPECT_TRUE(noted);
+}

@@ -458,6 +458,13 @@ TEST_F(NavigationCommands, ApproachAndIlsEntryPoints)
     if (b < 0) b += 360.0;
     EXPECT_NEAR(b, 298.0 + 30.0 + 180.0 - 360.0, 0.2);  // 148: south-east
     EXPECT_NEAR(metres_between(rlat, rlon, app->targets[0].lat, app->targets[0].lon), 12.0 * 1852.0, 40.0);
+
+    // Settings of 0 would put the entry point on the threshold: the normal approach is taken.
+    approach_entry_distance = approach_entry_offset_deg = approach_entry_altitude = ils_entry_distance = 0.0;
+    EXPECT_TRUE(run("select approachentry KSFO 28R"));
+    EXPECT_TRUE(console_has("Approach entry settings were 0: using the normal ILS approach"));
+    EXPECT_NEAR(metres_between(rlat, rlon, app->targets[0].lat, app->targets[0].lon), 20.0 * 1852.0, 60.0);
+    EXPECT_DOUBLE_EQ(ils_entry_distance, 12.0);
 }
 
 TEST_F(NavigationCommands, DepartureAndDestination)
