@@ -84,6 +84,13 @@ struct HelicopterData {
   double flat_plate_m2 = 0.0;        // parasite drag area (forward)
   double side_area_m2 = 0.0;
   double Nv_fin = 0.0;               // yaw per lateral speed (weathercock), rad/s^2 per m/s
+  // Vertical fin and tail rotor seen as one lifting surface on the tail boom: its side force grows
+  // with airspeed, so in forward flight the nose follows the air (weathercock) and yaw is damped;
+  // in a hover it does nothing.
+  double fin_area_m2 = 0.0;          // effective side area of fin and tail rotor disc
+  double fin_arm_m = 0.0;            // behind the centre of gravity
+  double fin_lift_slope = 0.0;       // side-force coefficient per rad of local sideslip
+  double fin_camber_rad = 0.0;       // zero-lift sideslip: the cambered fin carries anti-torque in cruise
   double Mw_stab = 0.0;              // pitch per vertical speed (stabiliser), rad/s^2 per m/s
   double Mu_flapback = 0.0;          // pitch per forward speed, rad/s^2 per m/s (nose up)
   double torque_yaw_hover = 0.0;     // main rotor torque reaction at hover, rad/s^2 (nose left)

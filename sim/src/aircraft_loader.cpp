@@ -392,6 +392,10 @@ void read_helicopter(Reader& r, AircraftData& a) {
   h.Mq_fuselage = Reader::number(f, "Mq");
   h.Lp_fuselage = Reader::number(f, "Lp");
   h.Nv_fin = Reader::number(f, "Nv");
+  h.fin_area_m2 = Reader::number_or(f, "fin_area_ft2", 0.0) * kFt2ToM2;
+  h.fin_arm_m = Reader::number_or(f, "fin_arm_ft", 0.0) * kFtToM;
+  h.fin_lift_slope = Reader::number_or(f, "fin_lift_slope_per_rad", 0.0);
+  h.fin_camber_rad = Reader::number_or(f, "fin_camber_deg", 0.0) * kDegToRad;
   h.Mw_stab = Reader::number(f, "Mw");
   h.Mu_flapback = Reader::number(f, "Mu");
 }

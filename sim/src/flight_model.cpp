@@ -247,13 +247,34 @@ void helicopter_forces(const AircraftData& ac, const RigidState& s, const System
   F.y += -0.5 * env.density * std::fabs(va.y) * va.y * h.side_area_m2 +
          ms.mass_kg * h.Yv * std::clamp(va.y, -kLowSpeed_mps, kLowSpeed_mps) + ms.mass_kg * h.Yr * s.rate_b.z;
   F.z += -0.5 * env.density * std::fabs(va.z) * va.z * h.side_area_m2;
+  // Fin and tail rotor: side force from the local sideslip at the tail, (va.y - r * arm) / V, at
+  // the dynamic pressure of the airspeed; linear in both, so it vanishes in a hover.
+  // The camber pushes the tail right (nose left, against the rotor torque) in forward flight.
+  const double fin_side_mps = va.y - s.rate_b.z * h.fin_arm_m - h.fin_camber_rad * std::fabs(va.x);
+  // At low speed the identified hover derivatives (Yv, Nv, Nr) already hold the fin's share: it
+  // fades in with the forward airspeed over the same 10 m/s (kLowSpeed_mps) they are held to.
+  const double fin_share = std::clamp(std::fabs(va.x) / kLowSpeed_mps, 0.0, 1.0);
+  const double fin_force =
+      -0.5 * env.density * V * h.fin_area_m2 * h.fin_lift_slope * fin_side_mps * fin_share;
+  F.y += fin_force;
   f.force_b = f.force_b + F;
   // Moments as angular accelerations times inertia.
-  const double torque = on ? h.torque_yaw_hover * std::pow(T / h.hover_weight_n, 1.5) : 0.0;
+  // Rotor torque follows the rotor power: a fixed profile share, the induced share falling with
+  // airspeed (momentum theory, vi/vh = sqrt(-x/2 + sqrt(x^2/4 + 1)) with x = (V/vh)^2), and the
+  // parasite power; 1 in a hover at hover weight.
+  constexpr double kProfileShare = 0.3;
+  const double vh = std::sqrt(h.hover_weight_n / (2.0 * env.density * kPi * h.rotor_radius_m * h.rotor_radius_m));
+  const double x = (V / vh) * (V / vh);
+  const double vi_ratio = std::sqrt(std::max(0.0, -x / 2.0 + std::sqrt(x * x / 4.0 + 1.0)));
+  const double p_hover_w = h.hover_weight_n * vh / (1.0 - kProfileShare);
+  const double power_ratio = std::pow(T / h.hover_weight_n, 1.5) * (kProfileShare + (1.0 - kProfileShare) * vi_ratio) +
+                             0.5 * env.density * std::pow(std::fabs(va.x), 3) * h.flat_plate_m2 / p_hover_w;
+  const double torque = on ? h.torque_yaw_hover * power_ratio : 0.0;
   const double L = ms.Ixx * (h.Lb1s * sys.b1s + h.Lp_fuselage * s.rate_b.x);
   const double M = ms.Iyy * (h.Ma1s * sys.a1s + h.Mq_fuselage * s.rate_b.y + h.Mw_stab * va.z +
                              h.Mu_flapback * va.x);
-  const double N = ms.Izz * (h.Nr * s.rate_b.z + h.Nped * sys.rudder + h.Nv_fin * va.y + torque);
+  const double N = ms.Izz * (h.Nr * s.rate_b.z + h.Nped * sys.rudder + h.Nv_fin * va.y + torque) -
+                   fin_force * h.fin_arm_m;
   f.moment_b = f.moment_b + Vec3{L, M, N};
   // Engine: power for the thrust (momentum theory scaling) plus parasite power; rpm governed.
   const double p_hover = ac.engine.power_w * 0.55;

@@ -1,6 +1,8 @@
 // The horizontal (position) channel of helicopters: hold a hover over a fixed point of the
 // ground (mode 1), or fly a vectored landing onto the selected target that ends in that hover
 // (mode 5). Does nothing while aphon is 0.
+#include <cmath>
+
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/steps.h"
 #include "ui/panel_state.h"
@@ -40,7 +42,15 @@ void vectored_landing(Autopilot& a)
     a.targetaltitude = target_alt_ft * FEET + HOVER_HEIGHT_M;
     update_alt_display();
 
-    if (a.targetdistancerate < 0.0 && a.targetdistance > CAPTURE_DISTANCE_M) {
+    // The distance rate differenced from one cycle to the next is noise at approach speeds: the
+    // position arrives as 32-bit floats of radians, in steps of 0.4 m (latitude) and 1.2 m
+    // (longitude), so at 5 m/s it reads 0, -1 or -12 m/s by turns; a 0 drops the steering for a
+    // cycle and a sign flip captures the hover tens of metres short. The rate along the bearing
+    // from the body speeds (m/s, x right, z forward) is the same quantity without the steps.
+    const double off_rad = headingdiff(a.targetbearing, a.heading) / DEG;
+    const double closing_rate = -(a.velbodyz * std::cos(off_rad) + a.velbodyx * std::sin(off_rad));
+
+    if (closing_rate < 0.0 && a.targetdistance > CAPTURE_DISTANCE_M) {
         a.turnheading(a.targetbearing, 1.0);
     } else {
         a.targetheading = a.heading;
@@ -51,8 +61,12 @@ void vectored_landing(Autopilot& a)
     a.targetclimb = a.targetdistance < 500.0
                         ? -1.0
                         : -(a.altitude - a.targetaltitude) / a.targetdistance * a.velbodyz;
+    // The last 500 m sink at 1 m/s whatever the height; an approach that takes longer than the
+    // height allows (slowed by a crosswind, say) would reach the ground short of the target. The
+    // hover height is the floor until the capture hands over to the hover.
+    if (a.targetclimb < 0.0 && a.altitude <= a.targetaltitude) a.targetclimb = 0.0;
 
-    if (a.targetdistancerate > 0.0 || a.targetdistance < CAPTURE_DISTANCE_M) {
+    if (closing_rate > 0.0 || a.targetdistance < CAPTURE_DISTANCE_M) {
         // Over the target (or past it): sink slowly and hand over to the hover.
         a.targetclimb = -0.5;
         a.apvon = 1;

@@ -343,7 +343,7 @@ TEST_F(SettingsTest, ShippedFileLoadsAsItIsWithoutChange)
         bool heli;
     } tuned[] = {{0, "C172", 55, 2, 4, 8, 15, 6, false},
                  {1, "B741", 160, 3, 2, 12, 15, 25, false},
-                 {2, "B06", 5, 3, 4, 5, 15, 25, true}};
+                 {2, "B06", 5, 1, 4, 5, 15, 25, true}};
     for (const auto& t : tuned) {
         const AIRCRAFT& a = aircrafts[t.slot];
         EXPECT_STREQ(a.model, t.model);
