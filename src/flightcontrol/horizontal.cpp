@@ -50,7 +50,13 @@ void vectored_landing(Autopilot& a)
     const double off_rad = headingdiff(a.targetbearing, a.heading) / DEG;
     const double closing_rate = -(a.velbodyz * std::cos(off_rad) + a.velbodyx * std::sin(off_rad));
 
-    if (closing_rate < 0.0 && a.targetdistance > CAPTURE_DISTANCE_M) {
+    // A growing distance means the target has been overflown only where the approach has been
+    // flown, inside the slow-down distance; farther out it means the aircraft points elsewhere
+    // (started facing away, or turning in), and taken as an overflight it would capture the hover
+    // there, kilometres short. Out there the aircraft turns towards the target instead.
+    const bool overflown = closing_rate > 0.0 && a.targetdistance < SLOWDOWN_DISTANCE_M;
+
+    if (!overflown && a.targetdistance > CAPTURE_DISTANCE_M) {
         a.turnheading(a.targetbearing, 1.0);
     } else {
         a.targetheading = a.heading;
@@ -66,7 +72,7 @@ void vectored_landing(Autopilot& a)
     // hover height is the floor until the capture hands over to the hover.
     if (a.targetclimb < 0.0 && a.altitude <= a.targetaltitude) a.targetclimb = 0.0;
 
-    if (closing_rate > 0.0 || a.targetdistance < CAPTURE_DISTANCE_M) {
+    if (overflown || a.targetdistance < CAPTURE_DISTANCE_M) {
         // Over the target (or past it): sink slowly and hand over to the hover.
         a.targetclimb = -0.5;
         a.apvon = 1;

@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Heli, VectorTarget, ::testing::ValuesIn(vector_target_c
 
 struct LandingCase {
     const char* name;
+    double start_off_deg;      // start heading off the approach course
     double wind_from_off_deg;  // where the wind comes from, off the approach course (negative: left)
     double wind_kt;
     double radius_m;  // farthest touchdown from the point
@@ -143,11 +144,11 @@ class VectorLanding : public HeliNav, public ::testing::WithParamInterface<Landi
 TEST_P(VectorLanding, LandsOnThePointFromTwoKilometres)
 {
     const LandingCase& c = GetParam();
-    constexpr double HEADING_DEG = 200.0;
-    constexpr double COURSE_DEG = 230.0;  // 30 degrees off the start heading, as a real approach
+    constexpr double COURSE_DEG = 230.0;
+    const double heading_deg = std::fmod(COURSE_DEG + c.start_off_deg + 360.0, 360.0);
     // 300 m above the hover height, 20 m over the point (the ground here is near sea level).
     constexpr double START_ALT_M = 320.0;
-    start_towards(HEADING_DEG, COURSE_DEG, 2000.0, START_ALT_M / FEET,
+    start_towards(heading_deg, COURSE_DEG, 2000.0, START_ALT_M / FEET,
                   std::fmod(COURSE_DEG + c.wind_from_off_deg + 360.0, 360.0), c.wind_kt);
     Autopilot& a = *app;
     ASSERT_NEAR(a.altitude - (ground_m_ + 20.0), 300.0, 15.0);
@@ -177,14 +178,16 @@ TEST_P(VectorLanding, LandsOnThePointFromTwoKilometres)
 }
 
 const LandingCase landing_cases[] = {
-    {"still air", 0.0, 0.0, LANDING_RADIUS_M},
-    {"15 kt headwind", 0.0, 15.0, LANDING_RADIUS_M},
-    {"15 kt crosswind from the left", -90.0, 15.0, LANDING_RADIUS_M},
+    {"still air", -30.0, 0.0, 0.0, LANDING_RADIUS_M},
+    // Started with the point behind: the distance grows at first, which is no overflight.
+    {"still air, point behind", 180.0, 0.0, 0.0, LANDING_RADIUS_M},
+    {"15 kt headwind", -30.0, 0.0, 15.0, LANDING_RADIUS_M},
+    {"15 kt crosswind from the left", -30.0, -90.0, 15.0, LANDING_RADIUS_M},
     // Allowance: the approach slides past the point downwind and the hover is captured some 15 m
     // off; the hover then drifts on at about 0.5 m/s while it sinks from its 20 m height, because
     // the hold law's lateral drift integral (0.05 degree of bank per metre) builds the 3 to 4
     // degrees of bank this wind needs only after tens of metres. Measured 12.8 m (seed 3).
-    {"15 kt crosswind from the right", 90.0, 15.0, 20.0},
+    {"15 kt crosswind from the right", -30.0, 90.0, 15.0, 20.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Heli, VectorLanding, ::testing::ValuesIn(landing_cases),
