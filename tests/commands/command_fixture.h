@@ -14,6 +14,7 @@
 #include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
+#include "ui/message_box.h"
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
 
@@ -34,6 +35,7 @@ protected:
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(log_dir_);
         writedebugfile = true;
+        headless = true;  // a dialog a command opens answers at once instead of waiting for a click
         ASSERT_TRUE(open_session_log(log_dir_.string()));
         create_autopilot();  // also the panel's records and display defaults (feet, knots)
         set_default_aircraft_performance();
