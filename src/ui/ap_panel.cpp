@@ -315,6 +315,7 @@ ApPanel::~ApPanel()
 
 void ApPanel::refresh()
 {
+    refresh_console();
     for (int i = 0; i < menu_item_count; ++i) {
         if (!menu_items[i].id) continue;
         auto* action = findChild<QAction*>("menu-" + QString::number(menu_items[i].id));

@@ -35,6 +35,7 @@
 #include "ui/session_log.h"
 #include "ui/sim_start.h"
 #include "ui/telemetry.h"
+#include "ui/window_snapshots.h"
 
 QWidget* hApWindow = nullptr;
 bool initmodule = false;
@@ -214,6 +215,11 @@ void destroy_main_window()
     QWidget* window = hSkvWindow;
     hSkvWindow = nullptr;
     save_map_screenshot();
+    if (!frame_options.snapshot_windows.empty()) {
+        panel_refresh_widgets();  // the pictures show the state of the last cycle
+        std::printf("window pictures: %d in %s\n", snapshot_windows(frame_options.snapshot_windows),
+                    frame_options.snapshot_windows.c_str());
+    }
     destroy_efis_panel();
     if (hApWindow) delete hApWindow;
     module_deinit();

@@ -39,6 +39,7 @@ const char* frame_usage()
            "  --duration SECONDS      stop after this many simulated seconds\n"
            "  --screenshot-map FILE   save a fresh EFIS map frame after the last tick (.png, .jpg,\n"
            "                          .bmp, .tga); exit 5 when it cannot be drawn (no display)\n"
+           "  --snapshot-windows DIR  save every window and menu as DIR/*.png at the end of the run\n"
            "  --sim builtin           the simulator to fly (the built-in one)\n"
            "  --aircraft NAME         built-in aircraft (default: the light single)\n"
            "  --list-aircraft         list the built-in aircraft and exit\n"
@@ -95,6 +96,8 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             }
         } else if (arg == "--screenshot-map") {
             if (!value(o.screenshot_map)) return false;
+        } else if (arg == "--snapshot-windows") {
+            if (!value(o.snapshot_windows)) return false;
         } else if (arg == "--sim") {
             if (!value(o.sim)) return false;
             if (o.sim != "builtin") {

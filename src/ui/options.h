@@ -30,6 +30,7 @@ struct FrameOptions {
     std::string check_plan;  // flight-plan file to check and print; nothing else runs
     std::string import_plan;  // simulator .pln or FlightGear route: imported, then run like --plan
     std::string import_header = "plane";  // its header lines: plane, heli or none
+    std::string snapshot_windows;  // directory for pictures of every window and menu at the end
     std::string screenshot_map;  // EFIS map picture written after the last tick (.png, .jpg, .bmp, .tga)
 };
 

@@ -219,3 +219,19 @@ TEST(Frame, TelemetryOfAStartInTheAir)
 }
 
 }  // namespace
+
+TEST(Frame, SnapshotsOfEveryWindowAndMenu)
+{
+    const auto dir = temp_dir("snap");
+    const RunResult r = run_skyvane("--headless --fast --duration 5 --snapshot-windows pictures", dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* name : {"autopilot-main-panel.png", "menu-file.png", "menu-flightplan.png", "menu-help.png"}) {
+        const auto file = dir / "pictures" / name;
+        EXPECT_TRUE(std::filesystem::exists(file)) << name << "\n" << r.output;
+        if (std::filesystem::exists(file)) {
+            EXPECT_GT(std::filesystem::file_size(file), 100u) << name;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "pictures" / "aerovane.png")) << "the hidden main window";
+    std::filesystem::remove_all(dir);
+}
