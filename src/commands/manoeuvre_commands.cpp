@@ -34,8 +34,7 @@ constexpr double DEPARTURE_RUNWAY_NM = 0.5;  // a take-off this near a runway ta
 constexpr double NEAREST_START_NM = 999.0;
 constexpr double HELI_TAKEOFF_HEIGHT_M = 500.0, AIRCRAFT_TAKEOFF_HEIGHT_M = 1000.0;
 
-// A command of the set-up itself, not a line of the running plan: whatever the interpreter makes
-// of it, the plan's line stays where it is.
+// A command of the set-up itself (not a line of the running plan, so it never moves the plan).
 bool submit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool submit(const char* format, ...)
 {
@@ -43,10 +42,7 @@ bool submit(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(app->command, sizeof app->command, format, args);
     va_end(args);
-    const i32 plan_line = app->fpline;
-    const bool result = EnterCommand(app->command);
-    app->fpline = plan_line;
-    return result;
+    return EnterCommand(app->command);
 }
 
 // A position on the sphere, radians.

@@ -38,9 +38,7 @@ constexpr double MIN_SLOPE_DISTANCE_M = 100.0;
 constexpr double MAX_SLOPE_SINK_MPS = 15.0;
 constexpr double ENTRY_CAPTURE_M = 2000.0;   // ILS set-up: entry points count as reached here
 
-// A command of the manoeuvre itself. It is not a line of the running plan: a line the interpreter
-// does not know (or one ending in "and") moves the plan on by one, which must not happen here
-// (the plan would skip its next line, or end before the manoeuvre has).
+// A command of the manoeuvre itself (not a line of the running plan, so it never moves the plan).
 void submit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void submit(const char* format, ...)
 {
@@ -48,9 +46,7 @@ void submit(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(app->command, sizeof app->command, format, args);
     va_end(args);
-    const i32 plan_line = app->fpline;
     EnterCommand(app->command);
-    app->fpline = plan_line;
 }
 
 void announce(const char* text) { add_keyb_buffer(text, 1); }
