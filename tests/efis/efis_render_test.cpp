@@ -412,8 +412,9 @@ TEST_F(EfisRender, PanelShowsTheFrameAndPacesIt)
 }  // namespace
 
 // Without a display, start a private Xvfb (which CI installs) for this process. Xvfb picks a free
-// display number itself (-displayfd), so parallel test processes never collide. Listing the tests
-// needs no display.
+// display number itself (-displayfd), so parallel test processes never collide. -noreset: by
+// default the server resets whenever its last client disconnects, and a test opening the display
+// during that reset fails. Listing the tests needs no display.
 namespace {
 pid_t start_private_xvfb()
 {
@@ -430,7 +431,7 @@ pid_t start_private_xvfb()
         dup2(null_fd, 1);
         dup2(null_fd, 2);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
