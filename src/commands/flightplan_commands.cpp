@@ -370,8 +370,7 @@ bool load_flightplan(const std::string& path, const char* name)
 
 void end_flightplan()
 {
-    std::snprintf(app->command, sizeof app->command, "stop flightplan");
-    EnterCommand(app->command);
+    SubmitCommand("stop flightplan");
     reply(0, "End of flight plan, sir.");
     fp_end = PlanEnd::completed;
 }

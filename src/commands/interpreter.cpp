@@ -136,6 +136,16 @@ void reply(int mode, const char* format, ...)
     add_keyb_buffer(app->message, mode);
 }
 
+bool SubmitCommand(const char* format, ...)
+{
+    if (!app) return false;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(app->command, sizeof app->command, format, args);
+    va_end(args);
+    return EnterCommand(app->command);
+}
+
 bool EnterPlanLine(char* line)
 {
     entering_plan_line = true;

@@ -12,6 +12,10 @@ bool EnterCommand(char* line);
 // move the plan.
 bool EnterPlanLine(char* line);
 
+// A line the program itself enters (a button, a menu item, a manoeuvre's own step): formatted
+// into the record's command buffer (cut at its size) and handed to EnterCommand.
+bool SubmitCommand(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // One line split into words at blanks (character 32 only; a tab is part of a word). The words
 // point into the record's own copy of the line, so the record is neither copied nor moved.
 struct CommandLine {

@@ -34,17 +34,6 @@ constexpr double DEPARTURE_RUNWAY_NM = 0.5;  // a take-off this near a runway ta
 constexpr double NEAREST_START_NM = 999.0;
 constexpr double HELI_TAKEOFF_HEIGHT_M = 500.0, AIRCRAFT_TAKEOFF_HEIGHT_M = 1000.0;
 
-// A command of the set-up itself (not a line of the running plan, so it never moves the plan).
-bool submit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool submit(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(app->command, sizeof app->command, format, args);
-    va_end(args);
-    return EnterCommand(app->command);
-}
-
 // A position on the sphere, radians.
 struct Point {
     double lat, lon;
@@ -404,7 +393,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
     if (l.count > at + 1) {
         std::string line = "select";
         for (int i = at + 1; i < l.count; ++i) line += std::string(" ") + l.word(i);
-        if (!submit("%.250s", line.c_str())) {
+        if (!SubmitCommand("%.250s", line.c_str())) {
             reply(0, "'fly ilslanding' retuns an error: Target error.");
             return true;
         }
@@ -432,7 +421,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
     }
     if (type == TYPE_AIRPORT) {
         ils_geometry_defaults();
-        submit("find bestrunway %.200s", a.targets[sel].ident);
+        SubmitCommand("find bestrunway %.200s", a.targets[sel].ident);
         if (!a.bestrunwayfound) {
             reply(0, "'fly ilslanding' retuns an error: No runway found !");
             return true;

@@ -28,12 +28,6 @@ constexpr double CDI_FULL_SCALE = 2.5;         // dots
 constexpr double DEG_PER_DOT = 3.0;            // localiser correction
 constexpr double TAXI_SPEED_MPS = 7.71666;     // 15 kt
 
-void submit(const char* text)
-{
-    std::snprintf(app->command, sizeof app->command, "%s", text);
-    EnterCommand(app->command);
-}
-
 void announce(const char* text) { add_keyb_buffer(text, 1); }
 
 const TARGET_INDEX* selected()
@@ -99,16 +93,16 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
 
     if (a.targetdistance < 30000.0 && !ils_app_speed_set) {
         ils_app_speed_set = true;
-        submit("gear down");
-        submit("flaps 3.");
+        SubmitCommand("gear down");
+        SubmitCommand("flaps 3.");
         announce("Gear down.\r\nFlaps 3.");
         a.targetspeed = approach_entry_speed * KNOTS;
         update_spd_display();
     }
     if (a.targetdistance < 3000.0 && ils_app_speed_set && !ils_finals_set) {
         ils_finals_set = true;
-        submit("landinglights on");
-        submit("play sound signs");
+        SubmitCommand("landinglights on");
+        SubmitCommand("play sound signs");
     }
     if (a.altitude < a.targetaltitude + speedzeroheight && !ils_throttle_zero_set) {
         ils_throttle_zero_set = true;
@@ -148,20 +142,20 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
     if (completestop) {
         if (braketimer == 0.0) {
             braketimer = simtime + 5.0;
-            submit("stop aps");
+            SubmitCommand("stop aps");
             a.turnenginesoff();
             return;
         }
         if (simtime < braketimer) return;
         release_after_stop(a);
         if (!a.fpactive) {
-            submit("flaps 0.");
-            submit("stop all");
+            SubmitCommand("flaps 0.");
+            SubmitCommand("stop all");
             announce("ILS autolanding complete.");
-            submit("play sound signs");
+            SubmitCommand("play sound signs");
         } else {
-            submit("flaps 0.");
-            submit("head ch");
+            SubmitCommand("flaps 0.");
+            SubmitCommand("head ch");
             a.fpwaiting = 0;
             a.fpwaitkind = 0;
         }
@@ -169,19 +163,19 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
     }
     release_after_stop(a);
     if (!a.fpactive) {
-        submit("flaps 0.");
-        submit("head ch");
-        submit("stop aps");
+        SubmitCommand("flaps 0.");
+        SubmitCommand("head ch");
+        SubmitCommand("stop aps");
         a.turnenginesoff();
-        submit("run speed 15.");
-        submit("maintain speed");
+        SubmitCommand("run speed 15.");
+        SubmitCommand("maintain speed");
     } else {
-        submit("flaps 0.");
-        submit("head ch");
+        SubmitCommand("flaps 0.");
+        SubmitCommand("head ch");
         a.fpwaiting = 0;
     }
     announce("ILS autolanding complete.");
-    submit("play sound signs");
+    SubmitCommand("play sound signs");
     if (a.fpactive) a.fpwaitkind = 0;
 }
 
@@ -214,7 +208,7 @@ void ils_helicopter(Autopilot& a, const TARGET_INDEX& t)
         a.brakeshold = 0;
         a.release_brakes();
         if (!a.fpactive) {
-            submit("stop all");
+            SubmitCommand("stop all");
             switch_apdisplays_off();
         } else {
             a.fpwaiting = 0;

@@ -56,12 +56,6 @@ constexpr CycleStep cycle_steps[] = {
     {"process_speed", process_speed},
 };
 
-void submit_command(const char* text)
-{
-    std::snprintf(app->command, sizeof app->command, "%s", text);
-    EnterCommand(app->command);
-}
-
 // Change per second between two readings; a cycle without a time step keeps the old rate.
 void update_rate(double& rate, double value, double& previous)
 {
@@ -102,18 +96,18 @@ void PreStep()
         }
         if (fp_mustload) {
             fp_mustload = false;
-            submit_command("load fp");
+            SubmitCommand("load fp");
             fp_loaded = true;
         }
         if (fp_mustimport) {
             fp_mustimport = false;
-            submit_command("import fp");
+            SubmitCommand("import fp");
             fp_loaded = true;
             fp_imported = true;
         }
         if (fp_mustrun) {
             fp_mustrun = false;
-            submit_command("run fp");
+            SubmitCommand("run fp");
             fp_running = true;
         }
         if (app->brakeshold) app->operate_brakes(100.0);
@@ -211,7 +205,7 @@ void process_flightparams()
         a.lastgroundchange = simtime;
         flight.landingsimtime = simtime;
         flight.landingzulu = a.simzulutime;
-        submit_command("display landingeval");
+        SubmitCommand("display landingeval");
     }
 
     // Take-off: only the first of a flight record is kept.

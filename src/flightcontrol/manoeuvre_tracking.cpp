@@ -38,17 +38,6 @@ constexpr double MIN_SLOPE_DISTANCE_M = 100.0;
 constexpr double MAX_SLOPE_SINK_MPS = 15.0;
 constexpr double ENTRY_CAPTURE_M = 2000.0;   // ILS set-up: entry points count as reached here
 
-// A command of the manoeuvre itself (not a line of the running plan, so it never moves the plan).
-void submit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void submit(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(app->command, sizeof app->command, format, args);
-    va_end(args);
-    EnterCommand(app->command);
-}
-
 void announce(const char* text) { add_keyb_buffer(text, 1); }
 
 bool advanced(int from, int to) { return ltrackingtarget == from && trackingtarget == to; }
@@ -107,25 +96,25 @@ void track_ils(Autopilot& a)
 {
     switch (trackingstep) {
         case 0:
-            submit("select ae");
-            submit("headtarget");
-            submit("run apv");
+            SubmitCommand("select ae");
+            SubmitCommand("headtarget");
+            SubmitCommand("run apv");
             announce("New target: approach entry point.");
             next_step();
             break;
         case 1:
             if (a.targetdistance >= ENTRY_CAPTURE_M) break;
-            submit("set timeacc 1.");
-            submit("flaps 1.");
-            submit("select ie");
+            SubmitCommand("set timeacc 1.");
+            SubmitCommand("flaps 1.");
+            SubmitCommand("select ie");
             set_speed((approach_entry_speed + 20.0) * KNOTS);
             announce("Flaps set to position 1, new target: ils entry point.");
             next_step();
             break;
         case 2:
             if (a.targetdistance >= ENTRY_CAPTURE_M) break;
-            submit("select bestrunway");
-            submit("set ils");
+            SubmitCommand("select bestrunway");
+            SubmitCommand("set ils");
             next_step();
             break;
         case 3:
@@ -147,37 +136,37 @@ void track_taxi(Autopilot& a)
 {
     switch (trackingstep) {
         case 0:
-            submit("flaps 0.");
-            submit("landinglights on");
-            submit("strobelights on");
-            submit("navlights on");
+            SubmitCommand("flaps 0.");
+            SubmitCommand("landinglights on");
+            SubmitCommand("strobelights on");
+            SubmitCommand("navlights on");
             set_speed(TAXI_FAST_MPS);
-            submit("maintain speed");
-            submit("select _5");
-            submit("headtarget");
+            SubmitCommand("maintain speed");
+            SubmitCommand("select _5");
+            SubmitCommand("headtarget");
             next_step();
             break;
         case 1:
             if (a.targetdistance >= 20.0) break;
-            submit("select _4");
+            SubmitCommand("select _4");
             set_speed(TAXI_MEDIUM_MPS);
             next_step();
             break;
         case 2:
             if (a.targetdistance >= 30.0) break;
-            submit("select _3");
+            SubmitCommand("select _3");
             set_speed(TAXI_SLOW_MPS);
             next_step();
             break;
         case 3:
         case 4:
             if (a.targetdistance >= 10.0) break;
-            submit(trackingstep == 3 ? "select _2" : "select _1");
+            SubmitCommand(trackingstep == 3 ? "select _2" : "select _1");
             next_step();
             break;
         case 5:
             if (a.targetdistance >= 10.0) break;
-            submit("set speed 0.");
+            SubmitCommand("set speed 0.");
             a.brakeshold = 1;
             next_step();
             break;
@@ -185,8 +174,8 @@ void track_taxi(Autopilot& a)
             if (simtime - lasttrackingtime <= STEP_DELAY_S) break;
             a.brakeshold = 0;
             a.release_brakes();
-            submit("head %f", loccourse);  // lined up: hold the runway heading
-            submit("play sound signs");
+            SubmitCommand("head %f", loccourse);  // lined up: hold the runway heading
+            SubmitCommand("play sound signs");
             a.fpwaiting = 0;
             end_manoeuvre();
             break;
@@ -199,21 +188,21 @@ void takeoff_helicopter(Autopilot& a)
 {
     if (trackingstep == 0) {
         next_step();
-        submit("landinglights on");
-        submit("strobelights on");
-        submit("navlights on");
-        submit("set climb %3.0f.", climb_text_value());
-        submit("set alt %3.0f.", takeoff_alt);
-        submit("run speed %3.0f.", speed_text_value(HELI_CLIMB_SPEED_KT));
-        submit("maintain speed");
-        submit("head ch");
-        submit("run apv");
+        SubmitCommand("landinglights on");
+        SubmitCommand("strobelights on");
+        SubmitCommand("navlights on");
+        SubmitCommand("set climb %3.0f.", climb_text_value());
+        SubmitCommand("set alt %3.0f.", takeoff_alt);
+        SubmitCommand("run speed %3.0f.", speed_text_value(HELI_CLIMB_SPEED_KT));
+        SubmitCommand("maintain speed");
+        SubmitCommand("head ch");
+        SubmitCommand("run apv");
         announce("Landinglights on.\r\nStroblights on.\r\nNAV lights on.");
     }
     if (a.altitudeagl <= 10.0) return;
-    submit("gear up");
-    submit("set speed %3.0f.", speed_text_value(HELI_CRUISE_MPS / KNOTS));
-    submit("landinglights off");
+    SubmitCommand("gear up");
+    SubmitCommand("set speed %3.0f.", speed_text_value(HELI_CRUISE_MPS / KNOTS));
+    SubmitCommand("landinglights off");
     if (!a.fpactive) announce("Gear up.\r\nPlease resume own navigation, sir");
     a.fpwaiting = 0;
     end_manoeuvre();
@@ -223,23 +212,23 @@ void takeoff_aircraft(Autopilot& a)
 {
     switch (trackingstep) {
         case 0:
-            submit("stop apv");
-            submit("flaps 1.");
-            submit("landinglights on");
-            submit("strobelights on");
-            submit("navlights on");
+            SubmitCommand("stop apv");
+            SubmitCommand("flaps 1.");
+            SubmitCommand("landinglights on");
+            SubmitCommand("strobelights on");
+            SubmitCommand("navlights on");
             announce("Landinglights on.\r\nStroblights on.\r\nNAV lights on.");
-            submit("set climb %3.0f.", climb_text_value());
-            submit("set alt %3.0f.", takeoff_alt);
-            submit("run speed %3.0f.", speed_text_value(takeoff_speed + 20.0));
-            submit("maintain speed");
-            submit("select _1");
-            submit("headtarget");
+            SubmitCommand("set climb %3.0f.", climb_text_value());
+            SubmitCommand("set alt %3.0f.", takeoff_alt);
+            SubmitCommand("run speed %3.0f.", speed_text_value(takeoff_speed + 20.0));
+            SubmitCommand("maintain speed");
+            SubmitCommand("select _1");
+            SubmitCommand("headtarget");
             next_step();
             break;
         case 1:
             if (a.ias <= 0.7 * takeoff_speed * KNOTS) break;
-            submit("run apv");
+            SubmitCommand("run apv");
             announce("V1.\r\nRotate.");
             next_step();
             break;
@@ -247,15 +236,15 @@ void takeoff_aircraft(Autopilot& a)
         case 3:
         case 4:
             if (a.targetdistance >= 200.0 && a.altitudeagl <= 100.0) break;
-            submit("select _%d", trackingstep);
+            SubmitCommand("select _%d", trackingstep);
             next_step();
             break;
         case 5:
             if (a.altitudeagl <= 100.0) break;
-            submit("gear up");
-            submit("flaps 0");
-            submit("head ch");
-            submit("landinglights off");
+            SubmitCommand("gear up");
+            SubmitCommand("flaps 0");
+            SubmitCommand("head ch");
+            SubmitCommand("landinglights off");
             if (!a.fpactive) announce("Gear up.\r\nPlease resume own navigation, Sir.");
             a.fpwaiting = 0;
             end_manoeuvre();  // the vertical channel goes on capturing takeoff_alt
@@ -305,27 +294,27 @@ void track_touchandgo(Autopilot& a)
         return;
     }
     if (advanced(1, 2)) {
-        submit("flaps 3.");
+        SubmitCommand("flaps 3.");
         announce("Flaps 3.");
     }
     if (advanced(2, 3)) {
-        submit("landinglights on");
+        SubmitCommand("landinglights on");
         if (nogear) {
             announce("Landinglights on");
         } else {
-            submit("gear down");
+            SubmitCommand("gear down");
             announce("Gear down\r\nLandinglights on");
         }
         tg_geardown = true;
     }
     if (modego && tg_geardown && a.altitudeagl > 10.0) {
         tg_geardown = false;
-        submit("flaps 0.");
-        submit("landinglights off");
+        SubmitCommand("flaps 0.");
+        SubmitCommand("landinglights off");
         if (nogear) {
             announce("Flaps 0\r\nLandinglights off");
         } else {
-            submit("gear up");
+            SubmitCommand("gear up");
             announce("Gear up\r\nFlaps 0\r\nLandinglights off");
         }
     }
@@ -338,7 +327,7 @@ void track_touchandgo(Autopilot& a)
         touchandgowait = 0.0;
         modego = true;
         modetouch = false;
-        submit("flaps 1.");
+        SubmitCommand("flaps 1.");
         set_speed(beforetouchandgospeed);
         beforetouchandgospeed = 0.0;
         a.targetaltitude = approach_alt;
@@ -372,40 +361,40 @@ void autolanding_stopped(Autopilot& a)
     if (completestop) {
         if (braketimer == 0.0) {
             braketimer = simtime + STEP_DELAY_S;
-            submit("stop aps");
+            SubmitCommand("stop aps");
             a.turnenginesoff();
             return;
         }
         if (simtime < braketimer) return;
         braketimer = 0.0;
         a.brakeshold = 0;
-        submit("landinglights off");
-        if (!a.fpactive) submit("flaps 0.");
+        SubmitCommand("landinglights off");
+        if (!a.fpactive) SubmitCommand("flaps 0.");
         a.release_brakes();
         end_manoeuvre();
-        submit("head %f", use_trueheadings ? loccourse : magloccourse);
+        SubmitCommand("head %f", use_trueheadings ? loccourse : magloccourse);
         closing_phrase();
         if (!a.fpactive)
-            submit("play sound signs");
+            SubmitCommand("play sound signs");
         else
             a.fpwaiting = 0;
         return;
     }
     braketimer = 0.0;
     a.brakeshold = 0;
-    if (!a.fpactive) submit("flaps 0.");
+    if (!a.fpactive) SubmitCommand("flaps 0.");
     a.release_brakes();
     end_manoeuvre();
-    submit("head %f", use_trueheadings ? loccourse : magloccourse);
+    SubmitCommand("head %f", use_trueheadings ? loccourse : magloccourse);
     if (!a.fpactive) {
-        submit("stop aps");
+        SubmitCommand("stop aps");
         a.turnenginesoff();
-        submit("run speed 15.");
-        submit("maintain speed");
+        SubmitCommand("run speed 15.");
+        SubmitCommand("maintain speed");
     }
     closing_phrase();
     if (!a.fpactive)
-        submit("play sound signs");
+        SubmitCommand("play sound signs");
     else
         a.fpwaiting = 0;
 }
@@ -413,18 +402,18 @@ void autolanding_stopped(Autopilot& a)
 void track_autolanding(Autopilot& a)
 {
     if (advanced(1, 2)) {
-        submit("set timeacc 1.");
-        submit("flaps 2.");
+        SubmitCommand("set timeacc 1.");
+        SubmitCommand("flaps 2.");
         announce("Flaps 2");
         set_speed(approach_entry_speed * KNOTS);
     }
     if (advanced(2, 3)) {
-        submit("flaps 3.");
-        submit("landinglights on");
+        SubmitCommand("flaps 3.");
+        SubmitCommand("landinglights on");
         if (nogear) {
             announce("Flaps 3\r\nLandinglights on");
         } else {
-            submit("gear down");
+            SubmitCommand("gear down");
             announce("Flaps 3\r\nGear down \r\nLandinglights on");
         }
     }
@@ -438,7 +427,7 @@ void track_autolanding(Autopilot& a)
     if (!ils_breaks_set) {
         ils_breaks_set = true;
         announce("Brakes on and reverse thrust, sir");
-        submit("play sound signs");
+        SubmitCommand("play sound signs");
     }
     if (a.groundspeed > (completestop ? 1.0 : ROLL_ON_MPS)) {
         retrothrust = a.ias > 30.0 && autorthrust;
@@ -453,8 +442,8 @@ void track_autolanding(Autopilot& a)
 void track_finals(Autopilot& a)
 {
     if (advanced(1, 2)) {
-        submit("set timeacc 1.");
-        submit("landinglights on");
+        SubmitCommand("set timeacc 1.");
+        SubmitCommand("landinglights on");
         announce("Landinglights on");
         set_speed(approach_entry_speed * KNOTS);
     }
@@ -462,11 +451,11 @@ void track_finals(Autopilot& a)
         char runway[sizeof a.bestrunway];
         std::snprintf(runway, sizeof runway, "%s", a.bestrunway);
         end_manoeuvre();
-        submit("select %s", runway);
+        SubmitCommand("select %s", runway);
         click_apdisplays_off();
         announce("Autopilot disabled.");
         announce("The aircraft is now in your command, Sir.");
-        submit("play sound signs");
+        SubmitCommand("play sound signs");
         return;
     }
     set_climb(trackingtarget < 3 ? slope_to_fix(a, 10.0) : -5.0);

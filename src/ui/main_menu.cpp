@@ -70,12 +70,6 @@ const int menu_item_count = sizeof menu_items / sizeof menu_items[0];
 
 namespace {
 
-void send(const char* format, const char* text = "")
-{
-    std::snprintf(app->command, sizeof app->command, format, text);
-    EnterCommand(app->command);
-}
-
 // A text request with the menu's cancel and failure messages. True with a text in `out`.
 bool ask_text(const char* prompt, char* out, std::size_t size, const char* aborted = "You have aborted.",
               const char* failed = "An ERROR occurred.")
@@ -261,7 +255,7 @@ void menu_command(int id)
             fp_mustrun = true;
         }
         break;
-    case 32782: send("stop fp"); break;
+    case 32782: SubmitCommand("stop fp"); break;
     case 32783:
         app->fpactive = fp_paused ? 1 : 0;
         fp_paused = !fp_paused;
@@ -272,12 +266,12 @@ void menu_command(int id)
         display_latlon = !display_latlon;
         if (!display_latlon) dbg_str[0] = '\0';
         break;
-    case 32787: send("dir ap"); break;
-    case 32788: send("dir nav"); break;
+    case 32787: SubmitCommand("dir ap"); break;
+    case 32788: SubmitCommand("dir nav"); break;
     case 32789:
         if (!ask_text("Enter the search string / substring:", text, sizeof text)) break;
         if (text[0])
-            send("find %s", text);
+            SubmitCommand("find %s", text);
         else
             MessageBox("ERROR: Your name string was empty.", "Skyvane Info", MB_OK | MB_ICONINFORMATION);
         break;
@@ -290,30 +284,30 @@ void menu_command(int id)
     case 32791:
         if (!ask_text("Enter 4 letter ICAO search string:", text, sizeof text)) break;
         if (std::strlen(text) == 4)
-            send("ge %s", text);
+            SubmitCommand("ge %s", text);
         else
             MessageBox("ERROR: Your ICAO string was empty or longer then 4 characters.", "Skyvane Info",
                        MB_OK | MB_ICONINFORMATION);
         break;
-    case 32792: send("gt"); break;
+    case 32792: SubmitCommand("gt"); break;
     case 32793: app->set_currentdate(); break;
     case 32794: add_gps_waypoint_here(); break;
     case 32799:
-        if (!recording) send("start rec");
+        if (!recording) SubmitCommand("start rec");
         break;
     case 32800:
-        if (recording) send("stop rec");
+        if (recording) SubmitCommand("stop rec");
         break;
     case 32798:
         userzoom = 4;
         if (hApWindow) hApWindow->setGeometry(apxpos, apypos, 448, 331);
         if (hEfisWindow) hEfisWindow->setGeometry(efxpos, efypos, 300, 310);
         break;
-    case 32796: send("metar"); break;
+    case 32796: SubmitCommand("metar"); break;
     case 32797:
         if (!ask_text("Please enter the airport ICAO (4 letters) for weather check:", text, sizeof text)) break;
         if (std::strlen(text) == 4)
-            send("metar %s", text);
+            SubmitCommand("metar %s", text);
         else
             MessageBox("ERROR: The ICAO string is not 4 letters long.", "Skyvane Info", MB_OK | MB_ICONINFORMATION);
         break;

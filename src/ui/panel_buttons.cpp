@@ -26,16 +26,6 @@ void set_on(int slot, bool engaged) { set_button(slot, engaged); }
 // "X record on/off": the record alone; the mark follows at the next refresh.
 void set_record(int slot, bool engaged) { dlg_buttons[slot].engaged = engaged; }
 
-void send(const char* format, ...)
-{
-    if (!app) return;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(app->command, sizeof app->command, format, args);
-    va_end(args);
-    EnterCommand(app->command);
-}
-
 bool selected_is_ils_runway()
 {
     const int i = app->selectedtarget;
@@ -51,7 +41,7 @@ void show_alert(const char* title, const char* l1, const char* l2, const char* l
     alertmode = true;
     alerttime = simtime;
     alertduration = dur;
-    send("play sound signs");
+    SubmitCommand("play sound signs");
 }
 
 // Glide path engaged directly; an ILS runway also sets the altitude to the glide path's origin.
@@ -74,14 +64,14 @@ void click_nav()
 {
     if (on(BTN_NAV)) {
         set_record(BTN_NAV, false);
-        send("stop apa");
-        send("stop aph");
+        SubmitCommand("stop apa");
+        SubmitCommand("stop aph");
         return;
     }
     if (on(BTN_AP)) {
-        send("stop apa");
-        send("stop aph");
-        send("headtarget");
+        SubmitCommand("stop apa");
+        SubmitCommand("stop aph");
+        SubmitCommand("headtarget");
         tgtlocklost = false;
         if (selected_is_ils_runway()) init_ils();
     }
@@ -93,15 +83,15 @@ void click_hdg()
 {
     if (on(BTN_HDG)) {
         set_record(BTN_HDG, false);
-        send("stop apa");
+        SubmitCommand("stop apa");
         return;
     }
     set_on(BTN_NAV, false);
     if (on(BTN_AP)) {
         tracking_off();
-        send("stop apa");
-        send("stop aph");
-        send("head %5.0f", app->targetheading);
+        SubmitCommand("stop apa");
+        SubmitCommand("stop aph");
+        SubmitCommand("head %5.0f", app->targetheading);
         tgtlocklost = false;
     }
     set_record(BTN_HDG, true);
@@ -115,7 +105,7 @@ void click_spd(bool ctrl)
     }
     if (on(BTN_SPD)) {
         set_record(BTN_SPD, false);
-        send("stop aps");
+        SubmitCommand("stop aps");
         return;
     }
     set_record(BTN_SPD, true);
@@ -126,14 +116,14 @@ void click_spd(bool ctrl)
     update_spd_display();
     set_on(BTN_VCT, false);
     init_adjusts();
-    if (on(BTN_AP)) send("maintain speed");
+    if (on(BTN_AP)) SubmitCommand("maintain speed");
 }
 
 void click_mch()
 {
     if (on(BTN_MCH)) {
         set_record(BTN_MCH, false);
-        send("stop aps");
+        SubmitCommand("stop aps");
         show_mach = false;
         return;
     }
@@ -146,7 +136,7 @@ void click_mch()
     update_spd_display();
     init_adjusts();
     set_on(BTN_VCT, false);
-    if (on(BTN_AP)) send("maintain speed");
+    if (on(BTN_AP)) SubmitCommand("maintain speed");
 }
 
 void click_vct()
@@ -155,7 +145,7 @@ void click_vct()
         set_on(BTN_VCT, false);
         set_on(BTN_SPD, false);
         set_on(BTN_LND, false);
-        send("stop aph");
+        SubmitCommand("stop aph");
         show_profile = false;
         return;
     }
@@ -170,7 +160,7 @@ void click_vct()
     if (on(BTN_HLD)) command = "run altprofile";
     if (!command) return;
     set_on(BTN_VCT, true);
-    send("%s", command);
+    SubmitCommand("%s", command);
 }
 
 void click_inv(bool ctrl)
@@ -178,11 +168,11 @@ void click_inv(bool ctrl)
     if (!ctrl) return;  // the flipped mark returns to the record at the next refresh
     if (on(BTN_INV)) {
         set_record(BTN_INV, false);
-        send("play sound click");
+        SubmitCommand("play sound click");
         reverse = false;
     } else {
         set_record(BTN_INV, true);
-        send("play sound click");
+        SubmitCommand("play sound click");
         reverse = true;
     }
 }
@@ -191,13 +181,13 @@ void click_to()
 {
     if (on(BTN_TO)) {
         set_record(BTN_TO, false);
-        send("stop apv");
+        SubmitCommand("stop apv");
         return;
     }
     set_record(BTN_TO, true);
     if (app->onground && on(BTN_AP)) {
-        send("stop apv");
-        send("run takeoff %f", app->panelaltitude);
+        SubmitCommand("stop apv");
+        SubmitCommand("run takeoff %f", app->panelaltitude);
     }
     set_on(BTN_VCT, false);
     set_on(BTN_LND, false);
@@ -207,13 +197,13 @@ void click_lnd()
 {
     if (on(BTN_LND)) {
         set_record(BTN_LND, false);
-        send("stop apv");
+        SubmitCommand("stop apv");
         return;
     }
     set_record(BTN_LND, true);
     if (on(BTN_AP)) {
-        send("stop apv");
-        send("run land");
+        SubmitCommand("stop apv");
+        SubmitCommand("run land");
     }
     set_on(BTN_TO, false);
     set_on(BTN_STP, false);
@@ -225,13 +215,13 @@ void click_stp()
 {
     if (on(BTN_STP)) {
         set_record(BTN_STP, false);
-        send("stop aph");
+        SubmitCommand("stop aph");
         return;
     }
     if (on(BTN_AP)) {
-        send("stop aps");
-        send("stop aph");
-        send("run hold");
+        SubmitCommand("stop aps");
+        SubmitCommand("stop aph");
+        SubmitCommand("run hold");
     }
     set_record(BTN_STP, true);
     for (int slot : {BTN_VCT, BTN_NAV, BTN_HDG, BTN_SPD, BTN_TO}) set_on(slot, false);
@@ -241,7 +231,7 @@ void click_hld()
 {
     if (on(BTN_HLD)) {
         set_record(BTN_HLD, false);
-        send("stop apv");
+        SubmitCommand("stop apv");
         return;
     }
     set_record(BTN_HLD, true);
@@ -262,8 +252,8 @@ void click_vs()
     if (on(BTN_HLD)) set_on(BTN_HLD, false);
     if (on(BTN_LVL)) set_on(BTN_LVL, false);
     if (on(BTN_AP) && on(BTN_ALT)) {
-        send("set climb noaltadj %3.0f", app->panelclimb);
-        send("run apv");
+        SubmitCommand("set climb noaltadj %3.0f", app->panelclimb);
+        SubmitCommand("run apv");
     }
     set_record(BTN_VS, true);
 }
@@ -273,8 +263,8 @@ void click_lvl()
     if (on(BTN_LVL)) {
         set_record(BTN_LVL, false);
         if (on(BTN_VS) && on(BTN_AP)) {
-            send("set climb noaltadj %3.0f", app->panelclimb);
-            send("run apv");
+            SubmitCommand("set climb noaltadj %3.0f", app->panelclimb);
+            SubmitCommand("run apv");
         }
         return;
     }
@@ -282,9 +272,9 @@ void click_lvl()
     if (!on(BTN_VS)) set_on(BTN_VS, true);
     if (on(BTN_APR)) set_on(BTN_APR, false);
     if (on(BTN_AP) && on(BTN_ALT)) {
-        send("set climb %3.0f", app->panelclimb);
-        send("set alt %3.0f", app->panelaltitude);
-        send("run apv");
+        SubmitCommand("set climb %3.0f", app->panelclimb);
+        SubmitCommand("set alt %3.0f", app->panelaltitude);
+        SubmitCommand("run apv");
     }
     set_record(BTN_LVL, true);
 }
@@ -306,17 +296,17 @@ void click_alt()
 {
     if (on(BTN_ALT)) {
         init_errors();
-        send("stop apv");
+        SubmitCommand("stop apv");
         set_record(BTN_ALT, false);
         return;
     }
     if (on(BTN_LND)) set_on(BTN_LND, false);
     if (on(BTN_AP)) {
         if (on(BTN_VS) || on(BTN_LVL))
-            send(on(BTN_LVL) ? "set climb %3.0f" : "set climb noaltadj %3.0f", app->panelclimb);
-        if (on(BTN_LVL)) send("set alt %3.0f", app->panelaltitude);
+            SubmitCommand(on(BTN_LVL) ? "set climb %3.0f" : "set climb noaltadj %3.0f", app->panelclimb);
+        if (on(BTN_LVL)) SubmitCommand("set alt %3.0f", app->panelaltitude);
         init_errors();
-        send("run apv");
+        SubmitCommand("run apv");
         if (on(BTN_APR) && selected_is_ils_runway())
             approach_setup(app->targets[app->selectedtarget].alt);
     }
@@ -328,7 +318,7 @@ void click_alt()
 bool panel_aircraft_kind_chosen(const char* text)
 {
     if (!app || !text) return false;
-    send("play sound switch_small");
+    SubmitCommand("play sound switch_small");
     const bool fixed_wing = std::strstr(text, "Fixed Wing") != nullptr;
     app->helicopter = fixed_wing ? 0 : 1;
     init_adjusts();
@@ -344,7 +334,7 @@ void panel_button_clicked(int slot, bool ctrl, bool shift)
     if (slot == BTN_CAM || slot == BTN_INV)
         ;  // these two send their own click sound
     else if (slot != BTN_AP)
-        send("play sound switch_small");
+        SubmitCommand("play sound switch_small");
     switch (slot) {
     case BTN_AP:
         if (on(BTN_AP))
@@ -359,7 +349,7 @@ void panel_button_clicked(int slot, bool ctrl, bool shift)
     case BTN_VCT: click_vct(); break;
     case BTN_CAM:
         dlg_marks[BTN_CAM] = false;
-        send(shift ? "take screenshot userinput" : "take screenshot");
+        SubmitCommand(shift ? "take screenshot userinput" : "take screenshot");
         break;
     case BTN_INV: click_inv(ctrl); break;
     case BTN_TO: click_to(); break;
@@ -385,40 +375,40 @@ void switch_ap_on()
     init_adjusts();
     if (on(BTN_ALT)) {
         if (on(BTN_VS) && on(BTN_LVL)) {
-            send("set alt %3.0f", app->panelaltitude);
-            send("set climb %3.0f", app->panelclimb);
-            send("run apv");
+            SubmitCommand("set alt %3.0f", app->panelaltitude);
+            SubmitCommand("set climb %3.0f", app->panelclimb);
+            SubmitCommand("run apv");
         } else if (on(BTN_LVL)) {
-            send("set alt %3.0f", app->panelaltitude);
-            send("run apv");
+            SubmitCommand("set alt %3.0f", app->panelaltitude);
+            SubmitCommand("run apv");
         } else if (on(BTN_VS)) {
-            send("set climb noaltadj %3.0f", app->panelclimb);
-            send("run apv");
+            SubmitCommand("set climb noaltadj %3.0f", app->panelclimb);
+            SubmitCommand("run apv");
         }
         if (on(BTN_APR)) approach_setup(app->ilselevation);
     }
-    if (on(BTN_HDG)) send("head %3.0f", app->targetheading);
-    if (on(BTN_NAV) && app->datavalid) send("headtarget");
-    if (on(BTN_LND) && on(BTN_VCT) && app->helicopter) send("run target vectorland");
-    if (on(BTN_HLD) && on(BTN_VCT)) send("run altprofile");
+    if (on(BTN_HDG)) SubmitCommand("head %3.0f", app->targetheading);
+    if (on(BTN_NAV) && app->datavalid) SubmitCommand("headtarget");
+    if (on(BTN_LND) && on(BTN_VCT) && app->helicopter) SubmitCommand("run target vectorland");
+    if (on(BTN_HLD) && on(BTN_VCT)) SubmitCommand("run altprofile");
     if (app->onground && on(BTN_TO) && app->helicopter) {
-        send("stop all");
-        send("run takeoff %f", app->panelaltitude);
+        SubmitCommand("stop all");
+        SubmitCommand("run takeoff %f", app->panelaltitude);
     }
     if (on(BTN_LND) && app->helicopter) {
-        send("stop all");
-        send("run land");
+        SubmitCommand("stop all");
+        SubmitCommand("run land");
     }
     if (on(BTN_STP)) {
-        send("stop all");
-        send("run hold");
+        SubmitCommand("stop all");
+        SubmitCommand("run hold");
     }
     for (int slot : {BTN_SPD, BTN_MCH}) {
         if (!on(slot) || on(BTN_VCT)) continue;
         if (app->datavalid)
-            send("maintain speed");
+            SubmitCommand("maintain speed");
         else
-            send("run speed %f", app->targetspeed);
+            SubmitCommand("run speed %f", app->targetspeed);
     }
 }
 
@@ -430,7 +420,7 @@ void switch_ap_off()
     app->brakeshold = 0;
     app->release_brakes();
     tracking_off();
-    send("stop all");
+    SubmitCommand("stop all");
 }
 
 void click_apdisplays_off()

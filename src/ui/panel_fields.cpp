@@ -41,12 +41,6 @@ void speed_follows()
 
 double hundreds(double v) { return round_to_int(v / 100.0) * 100.0; }
 
-void send(const char* format, double value)
-{
-    std::snprintf(app->command, sizeof app->command, format, value);
-    EnterCommand(app->command);
-}
-
 }  // namespace
 
 int isnumeric(const char* text)
@@ -133,15 +127,15 @@ void panel_field_step(PanelField field, bool up, bool ctrl, bool shift, bool whe
 void panel_background_ctrl_click()
 {
     if (!app) return;
-    send("set alt %f", app->altitude / FEET);
-    send("set climb %f", app->climbrate * FEETMIN);
-    send("set heading %f", app->heading);
+    SubmitCommand("set alt %f", app->altitude / FEET);
+    SubmitCommand("set climb %f", app->climbrate * FEETMIN);
+    SubmitCommand("set heading %f", app->heading);
     if (show_knt)
-        send("set speed %f", app->ias / KNOTS);
+        SubmitCommand("set speed %f", app->ias / KNOTS);
     else if (show_mach)
-        send("set speed %f", app->truespeed / MACH_TO_MS);
+        SubmitCommand("set speed %f", app->truespeed / MACH_TO_MS);
     else
-        send("set speed %f", app->ias);
+        SubmitCommand("set speed %f", app->ias);
 }
 
 PanelReadouts panel_readouts()
