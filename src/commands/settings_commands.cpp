@@ -262,12 +262,13 @@ bool handle_climb_gains(const CommandLine& l, bool&)
     struct Gain {
         const char* word;
         double ADJUST_SET::*field;
+        bool CLIMB_GAINS_GIVEN::*given;
         const char* text;
     };
     static constexpr Gain gains[] = {
-        {"cp", &ADJUST_SET::p, "Climb proportional set to %f."},
-        {"ci", &ADJUST_SET::i, "Climb integral set to %f."},
-        {"cd", &ADJUST_SET::d, "Climb derivative set to %f."},
+        {"cp", &ADJUST_SET::p, &CLIMB_GAINS_GIVEN::p, "Climb proportional set to %f."},
+        {"ci", &ADJUST_SET::i, &CLIMB_GAINS_GIVEN::i, "Climb integral set to %f."},
+        {"cd", &ADJUST_SET::d, &CLIMB_GAINS_GIVEN::d, "Climb derivative set to %f."},
     };
     for (const Gain& g : gains) {
         double v = 0.0;
@@ -275,6 +276,7 @@ bool handle_climb_gains(const CommandLine& l, bool&)
         if (!set_value(l, g.word, 3, 3, v, ok)) continue;
         if (ok) {
             climb_gains().*g.field = v;
+            climb_gains_given.*g.given = true;  // the climb law keeps it
             reply(0, g.text, v);
         }
         return true;

@@ -5,6 +5,7 @@
 
 Autopilot* app = nullptr;
 ADJUSTS adj;
+CLIMB_GAINS_GIVEN climb_gains_given;
 
 double simtime = 0.0;
 double lsimtime = 0.0;
@@ -80,6 +81,7 @@ void init_errors()
 void init_adjusts()
 {
     adj = ADJUSTS{};
+    climb_gains_given = CLIMB_GAINS_GIVEN{};
     adj.set[2].p = climbpitch_proportional;  // adjustclimbpitch
     adj.set[2].i = 0.01;
     adj.set[2].d = 0.01;

@@ -266,7 +266,13 @@ struct ADJUSTS {
     ADJUST_SET set[11];
 };
 extern ADJUSTS adj;
-// Writes the gain table into adj from the present aircraft gains.
+// Climb gains of set 2 the operator has given ("set cp|ci|cd"): the climb law keeps them instead
+// of writing its rate table's values over them, until init_adjusts reloads the start gains.
+struct CLIMB_GAINS_GIVEN {
+    bool p, i, d;
+};
+extern CLIMB_GAINS_GIVEN climb_gains_given;
+// Writes the gain table into adj from the present aircraft gains (and forgets the given ones).
 void init_adjusts();
 
 // ---- global control state ----

@@ -86,9 +86,11 @@ void Autopilot::adjustclimbpitch()
     const double dt = climbpitchtime > 0.0 ? simtime - climbpitchtime : 1.0;
     const double e = targetclimb - climbrate;
     const ClimbGains g = climb_gains(timeacc);
-    adj.set[2].p = climbpitch_proportional * g.p_factor;
-    adj.set[2].i = g.i;
-    adj.set[2].d = g.d;
+    // A gain the operator has set stays as given (at the rate it was given for: a change of rate
+    // reloads the start gains).
+    if (!climb_gains_given.p) adj.set[2].p = climbpitch_proportional * g.p_factor;
+    if (!climb_gains_given.i) adj.set[2].i = g.i;
+    if (!climb_gains_given.d) adj.set[2].d = g.d;
     const double P = adj.set[2].p * e;
     const double I = adj.set[2].i * climberror;
     const double D = dt > 0.0 ? adj.set[2].d * (e - lclimbdelta) / dt : 0.0;

@@ -1,7 +1,10 @@
 // The settings commands: what each form writes, what it answers, and the forms it leaves to others.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include <QWidget>
 #include <memory>
@@ -164,6 +167,61 @@ TEST_F(SettingsCommands, SpeedUnits)
     EXPECT_FALSE(button(BTN_SPD));
     EXPECT_EQ(app->fpmach, 1);
     EXPECT_EQ(app->fpspeedunits, 2);
+}
+
+// A climb gain given by "set cp|ci|cd" is what the climb law flies with, call after call (the law
+// writes its rate table into the same set), until something reloads the start gains: a change of
+// speed units, of simulation rate or of aircraft (init_adjusts).
+TEST_F(SettingsCommands, GivenClimbGainsStayUntilTheStartGainsAreReloaded)
+{
+    constexpr double K = 2.0;  // climbpitch_proportional of this test
+    const struct {
+        const char* name;
+        double rate;                    // simulation rate the law runs at
+        std::vector<const char*> lines;  // typed in order
+        bool reload_after;              // init_adjusts after the lines (aircraft or rate change)
+        double p, i, d;                 // the gains the law must use
+    } cases[] = {
+        {"nothing given: rate 1 table", 1.0, {}, false, K, 0.01, 1.0},
+        {"cp at rate 1", 1.0, {"set cp 0.2"}, false, 0.2, 0.01, 1.0},
+        {"ci and cd at rate 1", 1.0, {"set ci 0.03", "set cd 0.5"}, false, K, 0.03, 0.5},
+        {"cp at rate 4 is not divided by 3", 4.0, {"set cp 0.2"}, false, 0.2, 0.01, 0.1},
+        {"all three", 2.0, {"set cp 0.7", "set ci 0.02", "set cd 0.3"}, false, 0.7, 0.02, 0.3},
+        {"speed units reload", 1.0, {"set cp 0.2", "set cd 0.5", "set speedunits knots"}, false, K, 0.01, 1.0},
+        {"aircraft or rate change reloads", 1.0, {"set cp 0.2", "set ci 0.03"}, true, K, 0.01, 1.0},
+        {"a gain given after the reload stays", 1.0, {"set speedunits knots", "set cd 0.4"}, false, K, 0.01, 0.4},
+    };
+    const double saved_k = climbpitch_proportional, saved_rate = timeacc;
+    climbpitch_proportional = K;
+    display_debug_str = 1;  // the law writes its terms into dbg_str
+    for (const auto& c : cases) {
+        timeacc = c.rate;
+        init_adjusts();
+        for (const char* line : c.lines) ASSERT_TRUE(run(line)) << c.name << ": " << line;
+        if (c.reload_after) init_adjusts();
+        Autopilot& a = *app;
+        a.climberror = 0.0;
+        a.climbpitchtime = 0.0;
+        a.targetclimb = 2.0;
+        a.climbrate = 0.0;
+        for (int call = 1; call <= 3; ++call) {
+            a.lclimbdelta = 0.0;
+            a.adjustclimbpitch();
+            EXPECT_DOUBLE_EQ(adj.set[2].p, c.p) << c.name << ", call " << call;
+            EXPECT_DOUBLE_EQ(adj.set[2].i, c.i) << c.name << ", call " << call;
+            EXPECT_DOUBLE_EQ(adj.set[2].d, c.d) << c.name << ", call " << call;
+            // The proportional term flown: gain x error (2 m/s).
+            double prop = -1.0;
+            const char* at = std::strstr(dbg_str, " prop ");
+            ASSERT_NE(at, nullptr) << dbg_str;
+            ASSERT_EQ(std::sscanf(at, " prop %lf", &prop), 1) << dbg_str;
+            EXPECT_NEAR(prop, c.p * 2.0, 1e-6) << c.name << ", call " << call;
+        }
+    }
+    display_debug_str = 0;
+    climbpitch_proportional = saved_k;
+    timeacc = saved_rate;
+    init_adjusts();
 }
 
 // The plan's unit switches count only while a plan runs; "stop fp" clears feet and knots.
