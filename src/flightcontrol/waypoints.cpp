@@ -56,6 +56,34 @@ int find_manoeuvre_fix(int number)
     return 0;
 }
 
+// Capture distance of a holding fix (m). The heading law banks a degree per degree of heading
+// error up to maxbank, so a right-angle turn at the fix takes one turn radius at maxbank
+// (V^2 / (g tan maxbank)) plus the exponential roll-out, whose time constant V / g covers about
+// another V^2 / g; both grow as tan(turn / 2) for other angles. A jet at 260 kt true needs some
+// 3.7 km where the 1000 m of the other fixes lets it swing 1.5 km past the fix, out of the
+// protected area. V is the larger of true and ground speed (a tailwind widens the turn over the
+// ground). Never more than 45 % of the way to the following fix, which would otherwise be
+// captured at once.
+double holding_capture_m(const Autopilot& a, double normal_m)
+{
+    constexpr double GRAVITY = 9.80665;             // m/s^2
+    constexpr double MAX_TURN_DEG = 120.0;          // tan(turn / 2) beyond this grows without use
+    constexpr double MAX_SHARE_OF_NEXT_LEG = 0.45;
+    if (!valid(a.selectedtarget) || !valid(a.nexttarget)) return normal_m;
+    const TARGET_INDEX& fix = a.targets[a.selectedtarget];
+    const TARGET_INDEX& next = a.targets[a.nexttarget];
+    const VECTOR3 at_fix{fix.lon, fix.lat, 0.0}, at_next{next.lon, next.lat, 0.0};
+    // Both bearings negated (as CalcSphericalBearing gives them); their difference is the turn.
+    const double inbound_deg = -CalcSphericalBearing(a.ownpos, at_fix) * DEG;
+    const double outbound_deg = -CalcSphericalBearing(at_fix, at_next) * DEG;
+    const double turn_deg = std::fmin(std::fabs(headingdiff(outbound_deg, inbound_deg)), MAX_TURN_DEG);
+    const double v = std::fmax(a.truespeed, a.groundspeed);
+    const double bank_deg = std::fmin(60.0, std::fmax(5.0, maxbank));
+    const double lead_m = (v * v / (GRAVITY * std::tan(bank_deg * RAD)) + v * v / GRAVITY) * std::tan(turn_deg / 2.0 * RAD);
+    const double next_leg_m = CalcSphericalDistance(at_fix, at_next) * RADIUS_EARTH;
+    return std::fmax(normal_m, std::fmin(lead_m, MAX_SHARE_OF_NEXT_LEG * next_leg_m));
+}
+
 void advance_manoeuvre(Autopilot& a)
 {
     ++trackingtarget;
@@ -155,6 +183,7 @@ void process_waypointcheck()
         if ((trackingmode == 2 && trackingtarget > 3) ||
             (trackingmode == 3 && trackingtarget >= 4 && trackingtarget <= 8))
             capture = 300.0;
+        if (trackingmode == 1) capture = holding_capture_m(a, capture);
         const bool reached = a.nexttarget != 0 && ((!a.onground && a.targetdistance < capture) ||
                                                    (a.onground && a.targetdistance < 30.0));
         if (reached) {

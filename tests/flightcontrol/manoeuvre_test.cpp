@@ -469,13 +469,7 @@ struct HoldingCase {
     const char* aircraft;
     double alt_ft, kias;
     Weather weather;
-    double outside_allowance_m;  // beyond the protected area; 0 for the goal itself
 };
-
-// The jet turns at each fix on a radius of about 2.5 km at 210 kt and 25 degrees of bank, while
-// the waypoint check lets go of a fix 1000 m before it: every turn swings out beyond the 1 km
-// margin by the measured 820 m.
-constexpr double JET_HOLDING_TURN_OUTSIDE_M = 900.0;
 
 class Holding : public Manoeuvres, public ::testing::WithParamInterface<HoldingCase> {};
 
@@ -506,7 +500,8 @@ TEST_P(Holding, FiveLapsInsideTheProtectedArea)
         min_n = std::min(min_n, north), max_n = std::max(max_n, north);
     }
     constexpr double PROTECTED_MARGIN_M = 1000.0;
-    double worst_outside = 0, worst_alt_ft = 0;
+    // Signed: negative is inside the protected area by that much.
+    double worst_outside = -1e9, worst_alt_ft = 0;
     int laps = 0, previous_fix = trackingtarget;
     bool entered = false;  // the entry from the start position is not part of the pattern
     for (double t = 0; t < 3600.0 && laps < 5; t += 10.0) {
@@ -522,17 +517,19 @@ TEST_P(Holding, FiveLapsInsideTheProtectedArea)
             worst_outside = std::max(worst_outside, std::max(out_e, out_n));
         });
     }
-    std::printf("%s holding (%s): %d laps, farthest outside the protected area %.0f m, altitude within %.0f ft\n",
+    std::printf("%s holding (%s): %d laps, farthest outside the protected area %.0f m (negative: inside), altitude within %.0f ft\n",
                 c.aircraft, weather_name(c.weather).c_str(), laps, worst_outside, worst_alt_ft);
     EXPECT_EQ(laps, 5);
-    EXPECT_LE(worst_outside, c.outside_allowance_m);
+    EXPECT_LE(worst_outside, 0.0);
     EXPECT_LT(worst_alt_ft, 100.0);
 }
 
 const HoldingCase holding_cases[] = {
-    {"c172", 5000, 100, still, 0.0},
-    {"c172", 5000, 100, crosswind(4), 0.0},
-    {"b747", 15000, 210, still, JET_HOLDING_TURN_OUTSIDE_M},
+    {"c172", 5000, 100, still},
+    {"c172", 5000, 100, crosswind(4)},
+    // 260 kt true: the fixes are let go of early enough for its turns to stay inside.
+    {"b747", 15000, 210, still},
+    {"b747", 15000, 210, crosswind(2)},
 };
 
 std::string holding_name(const ::testing::TestParamInfo<HoldingCase>& i)
