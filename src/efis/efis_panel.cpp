@@ -163,12 +163,7 @@ EfisPanel* panel = nullptr;
 // Copies the frame just drawn into the picture and repaints it.
 void copy_frame_out()
 {
-    sf::Image img;
-    if (!efis_frame_image(img)) return;
-    const sf::Vector2u s = img.getSize();
-    frame_image = QImage(img.getPixelsPtr(), static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.x) * 4,
-                         QImage::Format_RGBA8888)
-                      .copy();
+    if (!efis_copy_frame_out(frame_image)) return;
     if (panel) panel->picture->update();
 }
 
@@ -184,6 +179,17 @@ std::string plane_symbol_path()
 }
 
 }  // namespace
+
+bool efis_copy_frame_out(QImage& out)
+{
+    sf::Image img;
+    if (!efis_frame_image(img)) return false;
+    const sf::Vector2u s = img.getSize();
+    out = QImage(img.getPixelsPtr(), static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.x) * 4,
+                 QImage::Format_RGBA8888)
+              .copy();
+    return true;
+}
 
 const QImage& efis_panel_image()
 {
@@ -294,6 +300,12 @@ void efis_button(const char* caption)
         click_sound();
         create_quickselectmenu(panel, static_cast<int>(efiswidth * 60.0 / 261), static_cast<int>(efisheight * 8.0 / 198));
     }
+}
+
+void efis_enable_route_buttons()
+{
+    if (!panel) return;
+    for (const char* b : {"center", "W+", "W-"}) panel->buttons[b]->setEnabled(true);
 }
 
 void efis_mode_selected(const char* text)

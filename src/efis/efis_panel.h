@@ -22,6 +22,9 @@ void destroy_efis_panel();
 // Lays out the drawing area and the controls for a client size of w x h px.
 void size_EFIS(int w, int h);
 
+// Copies the last drawn frame into `out` (RGBA, the drawing area's size); false without a surface.
+bool efis_copy_frame_out(QImage& out);
+
 // The picture last copied out of the renderer (null image before the first frame).
 const QImage& efis_panel_image();
 

@@ -27,6 +27,7 @@
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
+#include "simlink/traffic.h"
 #include "ui/flight_record.h"
 #include "ui/main_menu.h"
 #include "ui/panel_state.h"
@@ -59,8 +60,13 @@ int display_state = -1;  // -1 unknown, 0 none, 1 available
 bool forced_no_display = false;
 bool surface_error_logged = false;
 
-double forced_frame_ms = -1.0;
+Clock::time_point (*pacing_clock)() = nullptr;  // null: the real monotonic clock
 Clock::time_point next_frame_due{};
+
+Clock::time_point pacing_now()
+{
+    return pacing_clock ? pacing_clock() : Clock::now();
+}
 int last_draw_calls = 0;
 std::vector<EfisPlotted> plotted_list;
 
@@ -434,6 +440,10 @@ void draw_targets(const MapCullBox& box)
         if (x < -EFIS_DRAW_MARGIN_PX || x > W + EFIS_DRAW_MARGIN_PX || y < -EFIS_DRAW_MARGIN_PX ||
             y > H + EFIS_DRAW_MARGIN_PX)
             continue;
+        // A heading that is no number leaves traffic and runways unplaceable: not drawn, not
+        // clickable.
+        if ((t.type == 1 || t.type == 2) && !std::isfinite(t.heading)) continue;
+        if (t.type == 14 && !std::isfinite(t.rwyheading)) continue;
         const float fx = f(x), fy = f(y);
         const float lx = fx + 4, ly = fy + 4;
         switch (t.type) {
@@ -477,7 +487,7 @@ void draw_targets(const MapCullBox& box)
             const std::int32_t c = t.type == 1 ? shipcolor : helicolor;
             // Traffic headings are magnetic; the sprite turns by the true value.
             const double turn = heading_up ? wrap180(true_of(t.heading) - true_of(app->heading)) : true_of(t.heading);
-            if (std::isfinite(turn)) plot_plane(fx, fy, f(8 * z), f(8 * z), turn, c);
+            plot_plane(fx, fy, f(8 * z), f(8 * z), std::isfinite(turn) ? turn : true_of(t.heading), c);
             const float tx = f(x + 8 * z), ty = f(y + 8 * z);
             plot_txt(sec4changed ? t.ident : t.name, tx, ty, f(S), c);
             plot_txt(efis_format("%3.0f %3.0f %3.0f", t.heading, t.alt, t.speed / KNOTS).c_str(), tx, f(ty + S),
@@ -670,11 +680,11 @@ void draw_plan_page()
     if (lines > (efis_planpage + 1) * EFIS_LINES_PER_PAGE) plot_txt(CONTINUED, 10, f(16 * R), f(S), EFIS_COLOR_GREY);
 }
 
-void status_row(int n, const char* label, const std::string& value)
+using StatusRows = std::vector<EfisStatusRow>;
+
+void status_row(StatusRows& out, int n, const char* label, const std::string& value)
 {
-    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
-    plot_txt(label, 10, f(n * R), f(S), EFIS_COLOR_GREY);
-    plot_txt(value.c_str(), 100, f(n * R), f(S), EFIS_COLOR_GREY);
+    out.push_back({n, label, value});
 }
 
 std::string tm_text(const std::tm& t, const char* suffix)
@@ -683,57 +693,124 @@ std::string tm_text(const std::tm& t, const char* suffix)
                        t.tm_min, t.tm_sec, suffix);
 }
 
-void draw_status_page()
+// The traffic record behind a selected AI target: the same object when the index knows its id,
+// else the first record with its ATC id. Records are those of the last traffic refresh.
+const OtherPlaneStruct* traffic_record(const TARGET_INDEX& t)
 {
-    efis_statuspage = std::clamp(efis_statuspage, 0, EFIS_STATUS_PAGES - 1);
-    page_header("Inflight status report                .... page %i/%i", efis_statuspage, EFIS_STATUS_PAGES);
+    const bool plane = t.type == 1;
+    const OtherPlaneStruct* records = plane ? ac : hel;
+    const int n = std::clamp(plane ? plane_index : heli_index, 0, MAX_TRAFFIC);
+    if (t.objectid != 0)
+        for (int k = 0; k < n; ++k)
+            if (records[k].objectid == t.objectid) return &records[k];
+    for (int k = 0; k < n; ++k)
+        if (std::strncmp(records[k].atcid, t.ident, sizeof records[k].atcid) == 0) return &records[k];
+    return nullptr;
+}
+
+// "02h05m 2026-12-12 18:35:00": time en route to the target and the local arrival time. Without a
+// speed to get there (hovering, stopped) there is no arrival time to give.
+std::string ete_eta_text(const Autopilot& a, const TARGET_INDEX& t)
+{
+    const double speed = a.onground ? cruising_speed * KNOTS : a.groundspeed;  // as calc_distance
+    if (!(speed > 0) || !finite2(t.lat, t.lon) || !finite2(a.latitude, a.longitude)) return "n/a";
+    TARGET_DIST r{};
+    calc_distance(a.latitude, a.longitude, t.lat, t.lon, r);
+    if (r.etesec < 0) return "n/a";
+    const std::time_t arrival = std::time(nullptr) + r.etesec;
+    std::tm l{};
+    localtime_r(&arrival, &l);
+    char when[64];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &l);
+    return efis_format("%02ih%02im %s", r.etehour, r.etemin, when);
+}
+
+// Rows 8 to 11 of status page 1 while the aircraft steers to a target.
+void lock_rows(StatusRows& rows, const Autopilot& a, const TARGET_INDEX& t)
+{
+    if (t.type == 1 || t.type == 2) {
+        if (const OtherPlaneStruct* r = traffic_record(t)) {
+            status_row(rows, 8, "AC locked Ident:", efis_cut_utf8(std::string(r->atcid, strnlen(r->atcid, sizeof r->atcid))));
+            status_row(rows, 9, "Model/Type:", efis_format("%.*s %.*s", static_cast<int>(sizeof r->atcmodel), r->atcmodel,
+                                                     static_cast<int>(sizeof r->atctype), r->atctype));
+            status_row(rows, 10, "at:", efis_format("%3.0f %3.0f %3.0f", r->heading, r->alt, r->speed / KNOTS));
+            status_row(rows, 11, "Distance:", efis_format("%3.1f m", a.targetdistance));
+            return;
+        }
+        // Not reported in the last second: what the index still knows of it.
+    }
+    status_row(rows, 8, "Locked:", efis_format("Ident: %s (%s)", t.ident, t.name));
+    status_row(rows, 9, "Distance:", efis_format("%3.1f km %3.1f nm", a.targetdistance / 1000, a.targetdistance * NMILE));
+    status_row(rows, 10, "Heading:", efis_format("%3.1f deg (incl. wind corr %3.1f deg)", a.targetbearing, a.windcorrection));
+    status_row(rows, 11, "ETE/ETA:", ete_eta_text(a, t));
+}
+
+// A time in seconds as a whole number; 0 for a reading that is not one (negative, NaN, absurd).
+std::time_t seconds_or_zero(double s)
+{
+    return std::isfinite(s) && s >= 0 && s < 1e12 ? static_cast<std::time_t>(s) : 0;
+}
+
+StatusRows status_rows(int page)
+{
+    StatusRows rows;
     const Autopilot& a = *app;
-    if (efis_statuspage == 0) {
+    if (page == 0) {
         const std::time_t now = std::time(nullptr);
         std::tm u{}, l{};
         gmtime_r(&now, &u);
         localtime_r(&now, &l);
-        status_row(2, "Real time:", efis_format("%02i.%02i.%04i %02i:%02i:%02i [U] %02i:%02i:%02i [L]", u.tm_mday,
+        status_row(rows, 2, "Real time:", efis_format("%02i.%02i.%04i %02i:%02i:%02i [U] %02i:%02i:%02i [L]", u.tm_mday,
                                                 u.tm_mon + 1, u.tm_year + 1900, u.tm_hour, u.tm_min, u.tm_sec,
                                                 l.tm_hour, l.tm_min, l.tm_sec));
         std::tm zt{}, lt{};
-        const std::time_t zs = static_cast<std::time_t>(a.simzulutime), ls = static_cast<std::time_t>(a.simlocaltime);
+        const std::time_t zs = seconds_or_zero(a.simzulutime), ls = seconds_or_zero(a.simlocaltime);
         gmtime_r(&zs, &zt);
         gmtime_r(&ls, &lt);
-        status_row(3, "Sim time : ", tm_text(zt, "[UTC]"));
-        status_row(4, "Sim time:", tm_text(lt, efis_format("[LOC,%i h]", -sim_timeoffs).c_str()));
-        const long air = static_cast<long>(std::max(flight.airbornetime, 0.0));
-        status_row(5, "Airborne:", efis_format("%02lih %02lim %02lis", air / 3600, (air % 3600) / 60, air % 60));
-        status_row(6, "Miles flewn:", efis_format("%3.1f [nm]", flight.distanceflown * NMILE));
+        status_row(rows, 3, "Sim time : ", tm_text(zt, "[UTC]"));
+        status_row(rows, 4, "Sim time:", tm_text(lt, efis_format("[LOC,%i h]", -sim_timeoffs).c_str()));
+        const long air = static_cast<long>(seconds_or_zero(flight.airbornetime));
+        status_row(rows, 5, "Airborne:", efis_format("%02lih %02lim %02lis", air / 3600, (air % 3600) / 60, air % 60));
+        status_row(rows, 6, "Miles flewn:", efis_format("%3.1f [nm]", flight.distanceflown * NMILE));
         const std::string pct =
             a.fuelcapacity > 0 ? efis_format("%3.1f %%", a.fuelgallons * 100.0 / a.fuelcapacity) : std::string("n/a %");
-        status_row(7, "Fuel:", efis_format("%3.1f [lbs] (%s)", a.fuelgallons * GALTOPOUNDS, pct.c_str()));
-        status_row(8, " ", efis_format("%3.1f [gal]  %3.1f [l]", a.fuelgallons, a.fuelgallons * GALTOLITERS));
-        status_row(9, "Fuel use:", efis_format("%3.1f [gal/min]  %3.1f [gal/h]", a.fuelflow, a.fuelflow * 60));
-        status_row(10, " ", efis_format("%3.1f [l/min]  %3.1f [l/h]", a.fuelflow * GALTOLITERS, a.fuelflow * 60 * GALTOLITERS));
+        status_row(rows, 7, "Fuel:", efis_format("%3.1f [lbs] (%s)", a.fuelgallons * GALTOPOUNDS, pct.c_str()));
+        status_row(rows, 8, " ", efis_format("%3.1f [gal]  %3.1f [l]", a.fuelgallons, a.fuelgallons * GALTOLITERS));
+        status_row(rows, 9, "Fuel use:", efis_format("%3.1f [gal/min]  %3.1f [gal/h]", a.fuelflow, a.fuelflow * 60));
+        status_row(rows, 10, " ", efis_format("%3.1f [l/min]  %3.1f [l/h]", a.fuelflow * GALTOLITERS, a.fuelflow * 60 * GALTOLITERS));
         if (enginerunning && a.fuelflow > 0)
-            status_row(11, "Fuel zero in:", efis_format("%3.1f [m]  %3.1f [h]", a.fuelgallons / a.fuelflow,
+            status_row(rows, 11, "Fuel zero in:", efis_format("%3.1f [m]  %3.1f [h]", a.fuelgallons / a.fuelflow,
                                                          a.fuelgallons / (a.fuelflow * 60)));
         else
-            status_row(11, "Fuel zero in:", "n/a [m]  n/a [h]");
-    } else if (efis_statuspage == 1) {
-        status_row(2, "Outside temp:", efis_format("%3.2f [degrees]", a.temperature));
-        status_row(3, "Baro pressure:", efis_format("%3.0f [hPa]   %3.2f [Hg]", a.ambientpressure, a.ambientpressure / 33.8682));
-        status_row(4, "Ambient wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.windspeed, a.winddirection));
-        status_row(5, "Surface wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.metarwindspeed, a.metarwinddirection));
-        status_row(6, "Speeds:", efis_format("IAS %3.1f [knt] M %3.2f TAS %3.1f [knt]", a.ias / KNOTS, a.machnumber,
+            status_row(rows, 11, "Fuel zero in:", "n/a [m]  n/a [h]");
+    } else if (page == 1) {
+        status_row(rows, 2, "Outside temp:", efis_format("%3.2f [degrees]", a.temperature));
+        status_row(rows, 3, "Baro pressure:", efis_format("%3.0f [hPa]   %3.2f [Hg]", a.ambientpressure, a.ambientpressure / 33.8682));
+        status_row(rows, 4, "Ambient wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.windspeed, a.winddirection));
+        status_row(rows, 5, "Surface wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.metarwindspeed, a.metarwinddirection));
+        status_row(rows, 6, "Speeds:", efis_format("IAS %3.1f [knt] M %3.2f TAS %3.1f [knt]", a.ias / KNOTS, a.machnumber,
                                              a.truespeed / KNOTS));
-        status_row(7, " ", efis_format("GS %3.1f [knt] %3.1f [km/h]", a.groundspeed / KNOTS, a.groundspeed * MS_TO_KMH_MULT));
+        status_row(rows, 7, " ", efis_format("GS %3.1f [knt] %3.1f [km/h]", a.groundspeed / KNOTS, a.groundspeed * MS_TO_KMH_MULT));
         const int sel = a.selectedtarget;
-        if (a.apamode == 2 && sel > 0 && sel < std::clamp(a.targetcount, 0, MAX_TARGETS)) {
-            const TARGET_INDEX& t = a.targets[sel];
-            status_row(8, "Locked:", efis_format("Ident: %s (%s)", t.ident, t.name));
-            status_row(9, "Distance:", efis_format("%3.1f km %3.1f nm", a.targetdistance / 1000, a.targetdistance * NMILE));
-            status_row(10, "Heading:", efis_format("%3.1f deg (incl. wind corr %3.1f deg)", a.targetbearing, a.windcorrection));
-        }
+        if (a.apamode == 2 && sel > 0 && sel < std::clamp(a.targetcount, 0, MAX_TARGETS))
+            lock_rows(rows, a, a.targets[sel]);
     } else {
-        status_row(2, "GPS position:", efis_format("Lat %10.8f Lon %10.8f", a.latitude * DEG, a.longitude * DEG));
+        status_row(rows, 2, "GPS position:", efis_format("Lat %10.8f Lon %10.8f", a.latitude * DEG, a.longitude * DEG));
     }
+    return rows;
+}
+
+void draw_status_page()
+{
+    efis_statuspage = std::clamp(efis_statuspage, 0, EFIS_STATUS_PAGES - 1);
+    page_header("Inflight status report                .... page %i/%i", efis_statuspage, EFIS_STATUS_PAGES);
+    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
+    for (const EfisStatusRow& r : status_rows(efis_statuspage)) {
+        plot_txt(r.label.c_str(), 10, f(r.row * R), f(S), EFIS_COLOR_GREY);
+        plot_txt(r.value.c_str(), 100, f(r.row * R), f(S), EFIS_COLOR_GREY);
+    }
+    // Every page but the last has one after it.
+    if (efis_statuspage + 1 < EFIS_STATUS_PAGES) plot_txt(CONTINUED, 10, f(16 * (2 * z + S)), f(S), EFIS_COLOR_GREY);
 }
 
 }  // namespace
@@ -893,6 +970,12 @@ bool efis_save_frame(const std::string& path)
     return efis_frame_image(img) && img.saveToFile(path);
 }
 
+std::vector<EfisStatusRow> efis_status_rows(int page)
+{
+    if (!app) return {};
+    return status_rows(std::clamp(page, 0, EFIS_STATUS_PAGES - 1));
+}
+
 int efis_last_draw_calls()
 {
     return last_draw_calls;
@@ -903,24 +986,24 @@ const std::vector<EfisPlotted>& efis_plotted()
     return plotted_list;
 }
 
-void efis_force_frame_ms(double ms)
+void efis_set_pacing_clock(std::chrono::steady_clock::time_point (*now)())
 {
-    forced_frame_ms = ms;
+    pacing_clock = now;
+    next_frame_due = {};
+}
+
+Clock::time_point efis_next_frame_due(Clock::time_point start, Clock::time_point end)
+{
+    // A little less than the tick, so that real-time ticks jittering by a few ms still draw.
+    return std::max(start + std::chrono::milliseconds(95), end + 4 * (end - start));
 }
 
 void UpdateRadarDlg()
 {
     if (!hEfisWindow || !efis_surface_exists()) return;
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = pacing_now();
     if (start < next_frame_due) return;  // the picture and its click positions stay together
     efis_draw_frame();
     if (efis_on_frame) efis_on_frame();
-    const Clock::time_point end = Clock::now();
-    const auto took = forced_frame_ms >= 0 ? std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double, std::milli>(forced_frame_ms))
-                                           : end - start;
-    // A little less than the tick, so that real-time ticks jittering by a few ms still draw.
-    const Clock::time_point by_tick = start + std::chrono::milliseconds(95);
-    const Clock::time_point by_load = end + 4 * took;
-    next_frame_due = std::max(by_tick, by_load);
+    next_frame_due = efis_next_frame_due(start, pacing_now());
 }

@@ -6,6 +6,7 @@
 // object is created only after efis_display_available() said yes. Without a display the surface
 // never exists, every drawing call returns at once and the rest of the program runs on.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +67,14 @@ bool efis_frame_image(sf::Image& out);
 // The last frame saved by file extension (png, jpg, bmp, tga); false without a surface.
 bool efis_save_frame(const std::string& path);
 
+// The rows of one in-flight status page (0..2) as drawn: row number (y = row x 15z), label at
+// x 10, value at x 100.
+struct EfisStatusRow {
+    int row;
+    std::string label, value;
+};
+std::vector<EfisStatusRow> efis_status_rows(int page);
+
 // Draw calls of the last frame (batched: a handful whatever the content).
 int efis_last_draw_calls();
 
@@ -81,7 +90,12 @@ const std::vector<EfisPlotted>& efis_plotted();
 // Called after each paced frame (the panel copies the picture out); null: nothing.
 extern void (*efis_on_frame)();
 
-// Pacing: after a frame of duration t the next is drawn no sooner than max(100 ms after its
-// start, 4 t after its end) on the real clock, so drawing takes at most a fifth of the thread.
-// Tests may force the measured frame time (ms; negative: measure).
-void efis_force_frame_ms(double ms);
+// Pacing on the real clock: after a frame drawn from `start` to `end` (copy-out included) the
+// next is due at max(start + 95 ms, end + 4 x its duration): every tick while drawing is quick,
+// never more than a fifth of the thread however slow OpenGL is. The 5 ms under the tick let
+// ticks that jitter a little still draw. UpdateRadarDlg skips a tick before the due time without
+// touching the picture or the plotted positions.
+std::chrono::steady_clock::time_point efis_next_frame_due(std::chrono::steady_clock::time_point start,
+                                                          std::chrono::steady_clock::time_point end);
+// The clock the pacing reads (tests inject theirs; null: the real one). Resets the due time.
+void efis_set_pacing_clock(std::chrono::steady_clock::time_point (*now)());

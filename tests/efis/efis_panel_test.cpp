@@ -8,12 +8,22 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
 #include "efis/efis_menu.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_state.h"
 #include "efis_scene.h"
 #include "flightcontrol/manoeuvres.h"
+#include "simlink/traffic.h"
+#include "ui/flight_record.h"
 #include "support/cycle_fixture.h"
 
 namespace {
@@ -399,6 +409,167 @@ TEST_F(EfisPanelLogic, ConsolePageCommands)
     }
     EXPECT_FALSE(run("efismode map"));
     EXPECT_EQ(efismode, 1);
+}
+
+// A loaded plan enables the route buttons, and they then centre the map on its points in turn.
+TEST_F(EfisPanelLogic, RouteButtonsStepThroughALoadedPlan)
+{
+    ksfo();
+    app->routepointsshown = 0;
+    mapmode = 0;
+    ASSERT_TRUE(create_efis_panel(nullptr));
+    auto* wplus = hEfisWindow->findChild<QPushButton*>("W+");
+    auto* wminus = hEfisWindow->findChild<QPushButton*>("W-");
+    auto* center = hEfisWindow->findChild<QPushButton*>("center");
+    ASSERT_TRUE(wplus && wminus && center);
+    EXPECT_FALSE(wplus->isEnabled());
+
+    const std::filesystem::path plan =
+        std::filesystem::temp_directory_path() / ("efis-route-" + std::to_string(::getpid()) + ".txt");
+    const double points[3][2] = {{37.6548, -122.4304}, {37.7735, -122.3757}, {37.8356, -122.4159}};
+    {
+        std::ofstream out(plan);
+        out.precision(6);
+        out << std::fixed << "set speedunits knots\n";
+        for (int k = 0; k < 3; ++k)
+            out << "waypoint 3000 120 RTE" << k << " " << points[k][0] << " " << points[k][1] << "\n";
+    }
+    std::snprintf(fp_path, sizeof fp_path, "%s", plan.c_str());
+    EXPECT_TRUE(run("load fp"));
+    fp_path[0] = 0;
+    std::filesystem::remove(plan);
+    ASSERT_EQ(app->routepointsshown, 3);
+    EXPECT_TRUE(wplus->isEnabled());
+    EXPECT_TRUE(wminus->isEnabled());
+    EXPECT_TRUE(center->isEnabled());
+
+    struct Step {
+        QPushButton* button;
+        int centre_point;  // -1: the aircraft
+    } steps[] = {{wplus, 1}, {wplus, 2}, {wplus, 2}, {wminus, 1}, {wminus, 0}, {wminus, 0}, {center, -1}};
+    for (const Step& st : steps) {
+        st.button->click();
+        ASSERT_TRUE(efis_compose_frame());
+        const double lat = st.centre_point < 0 ? app->latitude * DEG : points[st.centre_point][0];
+        const double lon = st.centre_point < 0 ? app->longitude * DEG : points[st.centre_point][1];
+        EXPECT_NEAR(centerlat, lat, 1e-9) << st.button->text().toStdString() << " to " << st.centre_point;
+        EXPECT_NEAR(centerlon, lon, 1e-9) << st.button->text().toStdString() << " to " << st.centre_point;
+        EXPECT_EQ(centermode, st.centre_point < 0 ? 1 : 2);
+    }
+    destroy_efis_panel();
+    app->fplinecount = 0;
+    app->routepointcount = app->routepointsshown = 0;
+}
+
+// ---- in-flight status pages ----------------------------------------------------------------------
+
+std::string status_value(int page, int row, std::string* label = nullptr)
+{
+    for (const EfisStatusRow& r : efis_status_rows(page))
+        if (r.row == row) {
+            if (label) *label = r.label;
+            return r.value;
+        }
+    return "<no row>";
+}
+
+TEST_F(EfisPanelLogic, StatusPageFuelRowsWithoutFlowOrCapacity)
+{
+    struct Case {
+        const char* what;
+        double capacity, gallons, flow;  // gal, gal, gal/min
+        bool running;
+        const char* fuel, *zero_in;
+    } cases[] = {
+        {"running with flow", 50, 30, 0.5, true, "250.1 [lbs] (60.0 %)", "60.0 [m]  1.0 [h]"},
+        {"engine stopped", 50, 30, 0.5, false, "250.1 [lbs] (60.0 %)", "n/a [m]  n/a [h]"},
+        {"running without flow", 50, 30, 0, true, "250.1 [lbs] (60.0 %)", "n/a [m]  n/a [h]"},
+        {"no capacity reported", 0, 30, 0.5, true, "250.1 [lbs] (n/a %)", "60.0 [m]  1.0 [h]"},
+    };
+    for (const Case& c : cases) {
+        app->fuelcapacity = c.capacity;
+        app->fuelgallons = c.gallons;
+        app->fuelflow = c.flow;
+        enginerunning = c.running;
+        EXPECT_EQ(status_value(0, 7), c.fuel) << c.what;
+        EXPECT_EQ(status_value(0, 11), c.zero_in) << c.what;
+    }
+    enginerunning = false;
+    flight.airbornetime = NAN;  // a broken reading is no time, not an undefined cast
+    EXPECT_EQ(status_value(0, 5), "00h 00m 00s");
+    flight.airbornetime = 3725;
+    EXPECT_EQ(status_value(0, 5), "01h 02m 05s");
+}
+
+// Rows 8 to 11 of page 1 while steering to a target: a navaid with its time en route and arrival
+// time, traffic from its last report, or from the index when no report names it.
+TEST_F(EfisPanelLogic, StatusPageTargetLockRows)
+{
+    const Ksfo s = ksfo();
+    app->apamode = 1;
+    EXPECT_EQ(status_value(1, 8), "<no row>");  // not following a target
+
+    // A VOR one degree of latitude north: 111.3 km, 1803 s at 120 kt over the ground.
+    const int vor = add(5, "NTH", "NORTH VOR", 37.62 + 1.0, -122.38, 113.0);
+    app->selectedtarget = vor;
+    app->apamode = 2;
+    app->onground = false;
+    app->groundspeed = 120 * KNOTS;
+    app->targetdistance = 111317;
+    app->targetbearing = 347;
+    app->windcorrection = -2.5;
+    std::string label;
+    EXPECT_EQ(status_value(1, 8, &label), "Ident: NTH (NORTH VOR)");
+    EXPECT_EQ(label, "Locked:");
+    EXPECT_EQ(status_value(1, 9), "111.3 km 60.1 nm");
+    EXPECT_EQ(status_value(1, 10), "347.0 deg (incl. wind corr -2.5 deg)");
+    const std::time_t before = std::time(nullptr);
+    const std::string ete = status_value(1, 11, &label);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(label, "ETE/ETA:");
+    bool arrival_matches = false;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::tm l{};
+        const std::time_t arrival = t + 1803;
+        localtime_r(&arrival, &l);
+        char when[64];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &l);
+        arrival_matches |= ete == std::string("00h30m ") + when;
+    }
+    EXPECT_TRUE(arrival_matches) << ete;
+    app->groundspeed = 0;  // hovering: no arrival time to give
+    EXPECT_EQ(status_value(1, 11), "n/a");
+    app->groundspeed = NAN;
+    EXPECT_EQ(status_value(1, 11), "n/a");
+
+    // Traffic: the record of the same object from the last report.
+    const int plane = s.first_traffic;
+    app->selectedtarget = plane;
+    app->targetdistance = 1234.5;
+    plane_index = 2;
+    ac[0] = OtherPlaneStruct{};
+    ac[0].objectid = 999;  // another aircraft with the same ATC id comes first
+    std::snprintf(ac[0].atcid, sizeof ac[0].atcid, "%s", app->targets[plane].ident);
+    ac[1] = OtherPlaneStruct{};
+    ac[1].objectid = app->targets[plane].objectid;
+    std::snprintf(ac[1].atcid, sizeof ac[1].atcid, "%s", app->targets[plane].ident);
+    std::snprintf(ac[1].atcmodel, sizeof ac[1].atcmodel, "C172");
+    std::snprintf(ac[1].atctype, sizeof ac[1].atctype, "Cessna");
+    ac[1].heading = 90;
+    ac[1].alt = 2500;
+    ac[1].speed = 100 * KNOTS;
+    EXPECT_EQ(status_value(1, 8, &label), app->targets[plane].ident);
+    EXPECT_EQ(label, "AC locked Ident:");
+    EXPECT_EQ(status_value(1, 9, &label), "C172 Cessna");
+    EXPECT_EQ(label, "Model/Type:");
+    EXPECT_EQ(status_value(1, 10, &label), " 90 2500 100");
+    EXPECT_EQ(label, "at:");
+    EXPECT_EQ(status_value(1, 11, &label), "1234.5 m");
+    EXPECT_EQ(label, "Distance:");
+    plane_index = 0;  // not reported this second: the index's own rows
+    EXPECT_EQ(status_value(1, 8, &label), std::string("Ident: ") + app->targets[plane].ident + " (C172)");
+    EXPECT_EQ(label, "Locked:");
+    app->apamode = 0;
 }
 
 }  // namespace

@@ -25,8 +25,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -278,12 +278,16 @@ TEST_F(EfisRender, EmptyIndexAndBrokenInput)
     expect_white_centre(empty, int(shipx), int(shipy));
     EXPECT_GT(count_color(empty, sf::Color::Red, 0, 0, 60, 12), 10);
 
-    // NaN entries are neither drawn nor clickable; a NaN heading does not turn a sprite.
-    ksfo(3, 0);
+    // NaN entries are neither drawn nor clickable; nor is traffic or a runway without a heading.
+    const Ksfo s = ksfo(3, 0);
     app->targets[app->targetcount - 1].lat = NAN;
     app->targets[app->targetcount - 2].heading = INFINITY;
+    app->targets[s.rwy28r].rwyheading = NAN;
     frame("nan_entries");
     EXPECT_FALSE(app->targets[app->targetcount - 1].plotted);
+    EXPECT_FALSE(app->targets[app->targetcount - 2].plotted);
+    EXPECT_FALSE(app->targets[s.rwy28r].plotted);
+    EXPECT_TRUE(app->targets[app->targetcount - 3].plotted);  // the sound one beside them
 
     // Own position unknown: the overlay and nothing of the map.
     ksfo(3, 0);
@@ -344,10 +348,8 @@ QApplication& qt_application()
 }
 
 // The panel shows the frame 1:1: the picture widget is the drawing area's size and its grab holds
-// the red overlay in its top left corner, as the saved picture does. Paced on the real clock, a
-// frame of 40 ms is drawn on every other 100 ms tick and one of 300 ms on about one in fifteen:
-// drawing takes at most a fifth of the thread.
-TEST_F(EfisRender, PanelShowsTheFrameAndPacesIt)
+// the red overlay in its top left corner, as the saved picture does.
+TEST_F(EfisRender, PanelShowsTheFrame)
 {
     qt_application();
     ksfo();
@@ -358,7 +360,7 @@ TEST_F(EfisRender, PanelShowsTheFrameAndPacesIt)
     initialHeight = INITIAL_H;
     panel_hook = efis_on_frame;
     efis_on_frame = count_frame;
-    efis_force_frame_ms(-1);
+    frames_drawn = 0;
     UpdateRadarDlg();
     ASSERT_EQ(frames_drawn, 1);
     const QImage& shown = efis_panel_image();
@@ -379,34 +381,125 @@ TEST_F(EfisRender, PanelShowsTheFrameAndPacesIt)
     ASSERT_TRUE(efis_frame_image(saved));
     EXPECT_EQ(int(saved.getSize().x), grab.width());
     EXPECT_EQ(int(saved.getSize().y), grab.height());
-
-    struct Pace {
-        double frame_ms;
-        int ticks, min_frames, max_frames;
-    } paces[] = {
-        // The upper bounds are the point; the lower ones are loose because a loaded machine
-        // draws more slowly than the forced time says and skips a tick more.
-        {5, 10, 6, 10}, {40, 12, 3, 7}, {300, 16, 1, 2}};
-    for (const Pace& p : paces) {
-        efis_force_frame_ms(p.frame_ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past any earlier due time
-        frames_drawn = 0;
-        auto tick = std::chrono::steady_clock::now();
-        for (int k = 0; k < p.ticks; ++k) {
-            UpdateRadarDlg();
-            tick += std::chrono::milliseconds(100);
-            std::this_thread::sleep_until(tick);
-        }
-        EXPECT_GE(frames_drawn, p.min_frames) << p.frame_ms;
-        EXPECT_LE(frames_drawn, p.max_frames) << p.frame_ms;
-    }
-    efis_force_frame_ms(-1);
     efis_on_frame = panel_hook;
     destroy_efis_panel();
     // The tests above draw into a surface of their own again.
     ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
     efis_load_font();
     efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+}
+
+// ---- pacing on an injected clock --------------------------------------------------------------
+// The frames are real; only the time they take is injected: the frame hook moves the clock on by
+// the forced frame time, so a loaded machine cannot change the outcome.
+
+using SteadyClock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+SteadyClock::time_point fake_now{};
+double forced_frame_ms = 0;
+SteadyClock::time_point fake_clock()
+{
+    return fake_now;
+}
+void forced_frame()
+{
+    ++frames_drawn;
+    fake_now += std::chrono::duration_cast<SteadyClock::duration>(Ms(forced_frame_ms));
+}
+
+struct TickRun {
+    std::vector<double> gaps_ms;  // between the starts of consecutive ticks
+    int late = 0;                 // ticks that started more than 5 ms after their timeout
+    int frames = 0;
+    double elapsed_ms = 0;
+    bool positions_kept = true;  // skipped ticks left the shown frame's click positions alone
+};
+
+// `ticks` ticks of the 100 ms timer as Qt runs a repeating timer: when a tick fires, its next
+// timeout becomes the last one plus the interval, or the moment of firing plus the interval when
+// that has passed already; a tick fires at its timeout, or as soon as the thread is free again.
+// Each tick runs 2 ms of control cycle, then UpdateRadarDlg; the aircraft moves on between ticks.
+TickRun run_ticks(double frame_ms, int ticks)
+{
+    constexpr auto period = std::chrono::milliseconds(100), cycle = std::chrono::milliseconds(2),
+                   late_after = std::chrono::milliseconds(5);
+    forced_frame_ms = frame_ms;
+    fake_now = SteadyClock::time_point{} + std::chrono::hours(1);
+    efis_set_pacing_clock(fake_clock);
+    void (*hook)() = efis_on_frame;
+    efis_on_frame = forced_frame;
+    frames_drawn = 0;
+    TickRun run;
+    SteadyClock::time_point timeout = fake_now, first = fake_now, last_start{};
+    std::vector<EfisPlotted> shown;
+    for (int k = 0; k < ticks; ++k) {
+        const SteadyClock::time_point start = std::max(timeout, fake_now);
+        fake_now = start;
+        if (start - timeout > late_after) ++run.late;
+        if (k > 0) run.gaps_ms.push_back(Ms(start - last_start).count());
+        last_start = start;
+        timeout = timeout + period < start ? start + period : timeout + period;
+        fake_now += cycle;
+        app->longitude += 0.0005 * RAD;
+        const int before = frames_drawn;
+        UpdateRadarDlg();
+        if (frames_drawn == before) {
+            const auto& now_shown = efis_plotted();
+            run.positions_kept &= now_shown.size() == shown.size() &&
+                                  std::equal(shown.begin(), shown.end(), now_shown.begin(), [](const auto& a, const auto& b) {
+                                      return a.index == b.index && a.x == b.x && a.y == b.y;
+                                  });
+        } else {
+            shown = efis_plotted();
+        }
+    }
+    run.frames = frames_drawn;
+    run.elapsed_ms = Ms(fake_now - first).count();
+    efis_on_frame = hook;
+    efis_set_pacing_clock(nullptr);
+    return run;
+}
+
+// A forced 40 ms frame: ticks stay 100 +- 5 ms apart (every other tick draws). A 300 ms frame
+// makes the tick after it late, and at most one tick in five. Quick frames draw on every tick.
+// Drawing never takes much more than a fifth of the time.
+TEST_F(EfisRender, FramesPacedToAFifthOfTheThread)
+{
+    ksfo();
+    QWidget stand_in;  // UpdateRadarDlg draws only while a panel exists
+    hEfisWindow = &stand_in;
+    struct Case {
+        const char* what;
+        double frame_ms;
+        int ticks;
+        bool all_on_time;
+    } cases[] = {
+        {"quick frames", 5, 30, true},
+        {"40 ms frames", 40, 60, true},
+        {"300 ms frames", 300, 80, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TickRun run = run_ticks(c.frame_ms, c.ticks);
+        ASSERT_GE(run.frames, 2);
+        EXPECT_TRUE(run.positions_kept);
+        EXPECT_LE(run.frames * c.frame_ms, 0.2 * run.elapsed_ms + c.frame_ms) << run.frames << " frames";
+        if (c.all_on_time) {
+            EXPECT_EQ(run.late, 0);
+            for (double g : run.gaps_ms) {
+                EXPECT_GE(g, 95.0);
+                EXPECT_LE(g, 105.0);
+            }
+        } else {
+            EXPECT_GE(run.late, 1);  // a 300 ms frame cannot hide
+            EXPECT_LE(run.late * 5, c.ticks);
+        }
+        if (c.frame_ms <= 10) {
+            EXPECT_EQ(run.frames, c.ticks);
+        }
+    }
+    hEfisWindow = nullptr;
 }
 
 }  // namespace
