@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/simconnect/builtin.h"
+#include "platform/simconnect/flightgear/flightgear.h"
 
 namespace sc {
 namespace {
@@ -67,6 +68,7 @@ void register_backend(std::string name, BackendFactory factory)
 std::unique_ptr<Backend> make_backend(const std::string& name)
 {
     if (name == "builtin") return make_builtin_backend();
+    if (name == "flightgear") return make_flightgear_backend();
     auto it = factories().find(name);
     if (it == factories().end()) return nullptr;
     return it->second();
