@@ -245,9 +245,9 @@ void fly_to_target(Autopilot& a)
 }
 
 // Helicopter vector modes: bank from a step table by the heading error (flown by the bank law,
-// within maxbank and level below 10 m/s forward, else the roll axis would drift), yaw with the
-// tail rotor, speed by pitch.
-void vector_mode(Autopilot& a, double wanted)
+// within 30 degrees and maxbank and level below 10 m/s forward, else the roll axis would drift),
+// yaw with the tail rotor, speed by pitch.
+void vector_mode(Autopilot& a, double wanted, bool to_target)
 {
     if (!a.helicopter) return;
     const double d = headingdiff(wanted, a.heading - a.driftangle);
@@ -258,10 +258,35 @@ void vector_mode(Autopilot& a, double wanted)
     else if (m > 0.5 && m < 3) band = 5;
     else if (m > 0.1 && m < 0.5) band = 0.2;
     else if (m < 0.1) band = 0;
-    if (band >= 0.0) a.targetbank = (d < 0 ? -band : band) * a.bankfactor;
-    a.targetbank = a.velbodyz < 10.0 ? 0.0 : clamp_output(a.targetbank, -maxbank, maxbank);
+    // With the target behind, the error jumps between +180 and -180 as the nose swings past it:
+    // the turn keeps the side it was banked to, or each jump would reverse the bank.
+    constexpr double BEHIND_DEG = 150.0;
+    const double side = m > BEHIND_DEG && a.targetbank != 0.0 ? (a.targetbank < 0 ? -1.0 : 1.0) : (d < 0 ? -1.0 : 1.0);
+    if (band >= 0.0) a.targetbank = side * band * a.bankfactor;
+    // The collective holds the altitude in turns of up to 30 degrees; steeper, the helicopter sinks
+    // some 150 m in each turn back to the target.
+    constexpr double VECTOR_BANK_MAX_DEG = 30.0;
+    const double bank_max = std::fmin(maxbank, VECTOR_BANK_MAX_DEG);
+    a.targetbank = a.velbodyz < 10.0 ? 0.0 : clamp_output(a.targetbank, -bank_max, bank_max);
+    // A target inside the circle the helicopter turns on at this bank (just passed, now abeam)
+    // cannot be reached by turning: turning on, it circles the target for ever. It flies straight
+    // until the turn at full bank leads back over the target (turn radius d / (2 sin error)).
+    if (to_target && a.velbodyz >= 10.0 && m > 3.0) {
+        constexpr double GRAVITY = 9.80665;  // m/s^2
+        const double min_radius_m = a.velbodyz * a.velbodyz / (GRAVITY * std::tan(bank_max * RAD));
+        if (a.targetdistance < 2.0 * min_radius_m * std::sin(m * RAD)) a.targetbank = 0.0;
+    }
     if (!a.onground) a.adjustbank();
-    a.adjustyaw(wanted);
+    // In forward flight the bank turns the helicopter; the tail rotor keeps the nose near the
+    // flight path. Full pedal for a large heading error (the target behind, after a pass) yaws it
+    // broadside into a 30 m/s airflow, and it rolls past 90 degrees and dives. There the yaw law
+    // is given at most a few degrees of the error; hovering, it turns on the tail rotor alone.
+    constexpr double FORWARD_FLIGHT_MPS = 10.0;  // as for the bank: level below it
+    constexpr double YAW_LEAD_MAX_DEG = 10.0;
+    double yaw_to = wanted;
+    if (!a.onground && a.velbodyz >= FORWARD_FLIGHT_MPS)
+        yaw_to = addheadings(a.heading, clamp_output(headingdiff(wanted, a.heading), -YAW_LEAD_MAX_DEG, YAW_LEAD_MAX_DEG));
+    a.adjustyaw(yaw_to);
     if (a.speedbypitch || std::strcmp(a.ownmodel, "ShuttlePB") == 0)
         a.setacceleration_ax(2);
     else
@@ -282,8 +307,8 @@ void process_compoundfunctions()
             break;
         case 1: a.turnheading(a.targetheading, 1.0); break;
         case 2: fly_to_target(a); break;
-        case 4: vector_mode(a, a.targetheading); break;
-        case 5: vector_mode(a, a.targetbearing); break;
+        case 4: vector_mode(a, a.targetheading, false); break;
+        case 5: vector_mode(a, a.targetbearing, true); break;
         default:
             a.dobank(a.targetbank, 1.0);
             if (!a.apvon) a.dopitch(a.targetpitch, 1.0);

@@ -74,6 +74,8 @@ void init_errors()
     app->speederrorsum = 0.0;
     app->holderrorx = 0.0;
     app->holderrorz = 0.0;
+    app->holdsumx = 0.0;
+    app->holdsumz = 0.0;
     app->pitcherror = 0.0;
     app->elevatortrim = 0.0;
 }

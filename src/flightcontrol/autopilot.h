@@ -161,6 +161,7 @@ struct AutopilotRecord {
     double panelcourse, panelheading, panelspeed, panelclimb, panelaltitude;
     double holderrorz;                      // m, forward drift of the position hold
     double holderrorx;                      // m, sideways drift (sign reversed)
+    double holdsumz, holdsumx;              // m s, the two drifts integrated (wind trim)
     double yawerror;                        // integral memory of the yaw law
     double rawbearing;                      // deg
     double targetdistance;                  // m

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/laws.h"
 #include "flightcontrol/steps.h"
+#include "flightcontrol/tracking.h"
 #include "ui/panel_state.h"
 
 namespace {
@@ -13,6 +15,7 @@ constexpr double HOVER_HEIGHT_M = 20.0;   // over the target of a vectored landi
 constexpr double CAPTURE_DISTANCE_M = 8.0;
 constexpr double SLOWDOWN_DISTANCE_M = 700.0;
 constexpr double MIN_APPROACH_SPEED_MPS = 5.0;
+constexpr double LEVEL_BELOW_MPS = 10.0;  // forward speed below which the heading law keeps wings level
 
 void hold_position(Autopilot& a)
 {
@@ -33,6 +36,40 @@ void hold_position(Autopilot& a)
     update_hdg_display();
     switch_apdisplays_off();
     a.turnenginesoff();
+}
+
+// The hover that takes over from a vectored landing holds the target, not the point where it was
+// captured (which, in a crosswind or after an overflight, lies tens of metres off): its drift
+// memories start at the aircraft's offset from the target in body axes, forward and (with the
+// sign reversed, as adjusthold keeps it) to the right.
+void hold_over_target(Autopilot& a)
+{
+    const double d = CalcDistanceToTarget(a.selectedtarget);  // 0 without a target: hold here
+    const double bearing_true = -CalcBearingToTarget(a.selectedtarget) * DEG;
+    const double heading_true = use_trueheadings ? a.heading : addheadings(a.heading, a.magvar);
+    const double off_rad = headingdiff(bearing_true, heading_true) * RAD;
+    a.holderrorz = -d * std::cos(off_rad);
+    a.holderrorx = d * std::sin(off_rad);
+    a.holdsumz = a.holdsumx = 0.0;
+}
+
+// Steering of the vectored landing. Slower than 10 m/s forward the heading law keeps the wings
+// level and turns with the tail rotor alone, so a crosswind carries the helicopter sideways at
+// most of its speed and the approach passes the target tens of metres downwind. There the bank
+// damps the sideways drift as the hover does (2 degrees per m/s), and the nose points at the
+// target itself: the wind correction added to the bearing is a fixed-wing crab angle, up to 30
+// degrees at these airspeeds, which the banked helicopter does not need.
+void steer(Autopilot& a, double heading)
+{
+    constexpr double DRIFT_DAMPING_DEG_PER_MPS = 2.0;
+    constexpr double DRIFT_BANK_MAX_DEG = 25.0;  // as in the hover
+    if (!a.helicopter || a.onground || a.velbodyz >= LEVEL_BELOW_MPS) {
+        a.turnheading(heading, 1.0);
+        return;
+    }
+    a.targetbank = clamp_output(-DRIFT_DAMPING_DEG_PER_MPS * a.velbodyx, -DRIFT_BANK_MAX_DEG, DRIFT_BANK_MAX_DEG);
+    a.adjustbank();
+    a.adjustyaw(heading);
 }
 
 void vectored_landing(Autopilot& a)
@@ -57,11 +94,13 @@ void vectored_landing(Autopilot& a)
     const bool overflown = closing_rate > 0.0 && a.targetdistance < SLOWDOWN_DISTANCE_M;
 
     if (!overflown && a.targetdistance > CAPTURE_DISTANCE_M) {
-        a.turnheading(a.targetbearing, 1.0);
+        const bool slow = a.helicopter && a.velbodyz < LEVEL_BELOW_MPS;
+        const double corrected = use_trueheadings ? 0.0 : a.windcorrection;  // added only then
+        steer(a, slow ? addheadings(a.targetbearing, -corrected) : a.targetbearing);
     } else {
         a.targetheading = a.heading;
         update_hdg_display();
-        a.turnheading(a.heading, 1.0);
+        steer(a, a.heading);
     }
 
     a.targetclimb = a.targetdistance < 500.0
@@ -85,6 +124,7 @@ void vectored_landing(Autopilot& a)
         a.targetspeed = 0.0;
         a.vectorlandspeed = 0.0;
         a.aphmode = 1;
+        hold_over_target(a);
         update_hdg_display();
     }
     update_vs_display();

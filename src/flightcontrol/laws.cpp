@@ -135,16 +135,36 @@ void Autopilot::adjustbank()
     send_output(DEF_AILERON, out);
 }
 
+namespace {
+// The wind trim of the position hold: the drift memories integrated over time, so that a steady
+// wind is held against by a steady attitude and not by a standing offset (at 0.05 degree of bank
+// per metre, the 2 degrees a 15 kt crosswind takes would need 40 m). Deg per metre second. On a
+// helicopter accelerating about 0.17 m/s^2 per degree of tilt, the lateral axis (2 degrees per m/s,
+// 0.05 per m) stays stable below about 0.017; the forward axis (0.1 per m) below twice that.
+constexpr double HOLD_TRIM_GAIN = 0.01;
+constexpr double HOLD_TRIM_MAX_DEG = 10.0;
+
+// Adds the drift of this cycle to its integral unless the trim is at its limit and the drift
+// would push it farther (anti-windup); returns the trim (deg).
+double hold_trim(double& sum, double drift_m, double dt_s)
+{
+    const double next = sum + drift_m * dt_s;
+    if (std::fabs(HOLD_TRIM_GAIN * next) <= HOLD_TRIM_MAX_DEG || std::fabs(next) < std::fabs(sum)) sum = next;
+    return clamp_output(HOLD_TRIM_GAIN * sum, -HOLD_TRIM_MAX_DEG, HOLD_TRIM_MAX_DEG);
+}
+}  // namespace
+
 void Autopilot::adjusthold()
 {
+    const double dt = timeacc * simtimediff;
     // Forward axis: the distance drifted forward, integrated, pulls the nose up.
-    holderrorz += timeacc * simtimediff * velbodyz;
+    holderrorz += dt * velbodyz;
     const double iz = clamp_output(adj.set[4].i * holderrorz, -15.0, 15.0);
-    const double pitch_sp = clamp_output(2.0 * velbodyz + iz, -15.0, 15.0);
+    const double pitch_sp = clamp_output(2.0 * velbodyz + iz + hold_trim(holdsumz, holderrorz, dt), -15.0, 15.0);
     // Lateral axis (drift memory with its sign reversed).
-    holderrorx += timeacc * simtimediff * (-velbodyx);
+    holderrorx += dt * (-velbodyx);
     const double ix = clamp_output(adj.set[4].third * holderrorx, -10.0, 10.0);
-    const double bank_sp = clamp_output(-2.0 * velbodyx + ix, -25.0, 25.0);
+    const double bank_sp = clamp_output(-2.0 * velbodyx + ix + hold_trim(holdsumx, holderrorx, dt), -25.0, 25.0);
     targetpitch = pitch_sp;
     adjustpitch();
     targetbank = bank_sp;

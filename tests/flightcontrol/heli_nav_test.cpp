@@ -1,6 +1,7 @@
 // The helicopter flying to a point on the built-in simulator: the vector-target mode passes over a
-// point 3 km away, and the vectored landing comes down from 2 km out and 300 m above its hover
-// height and sets down on the point, in still air and in a 15 kt wind.
+// point 3 km away and comes back over it, and the vectored landing comes down from 2 km out and
+// 300 m above its hover height and sets down on the point, in still air and in a 15 kt wind from
+// every 45 degrees around the approach course.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +116,28 @@ TEST_P(VectorTarget, PassesOverAPointThreeKilometresAway)
     EXPECT_LT(worst_bank, MAX_BANK_DEG);
     EXPECT_LT(worst_pitch, MAX_PITCH_DEG);
     EXPECT_GT(lowest_agl, 150.0);
+
+    // Past the point the target is behind: the mode flies out until a turn can lead back over
+    // it, turns back banked at its altitude (no full-pedal yaw), and passes over the point again.
+    double after_bank = 0.0, after_pitch = 0.0, after_agl = 1e9, farthest = 0.0, back = 1e9;
+    bool turned_back = false;
+    fly(180.0, [&] {
+        const double d = to_point();
+        farthest = std::max(farthest, d);
+        if (farthest > 300.0 && d < farthest - 100.0) turned_back = true;
+        if (turned_back) back = std::min(back, d);
+        after_bank = std::max(after_bank, std::fabs(a.bank));
+        after_pitch = std::max(after_pitch, std::fabs(a.pitch));
+        after_agl = std::min(after_agl, a.altitude - ground_m_);
+    });
+    std::printf("b206 vectortarget %s after the pass: out to %.0f m, back within %.0f m, worst bank %.0f, pitch %.0f deg, "
+                "lowest %.0f m above ground\n",
+                c.name, farthest, back, after_bank, after_pitch, after_agl);
+    EXPECT_TRUE(turned_back);
+    EXPECT_LT(back, VECTOR_TARGET_PASS_M);
+    EXPECT_LT(after_bank, MAX_BANK_DEG);
+    EXPECT_LT(after_pitch, MAX_PITCH_DEG);
+    EXPECT_GT(after_agl, 150.0);
 }
 
 const VectorTargetCase vector_target_cases[] = {
@@ -181,13 +204,15 @@ const LandingCase landing_cases[] = {
     {"still air", -30.0, 0.0, 0.0, LANDING_RADIUS_M},
     // Started with the point behind: the distance grows at first, which is no overflight.
     {"still air, point behind", 180.0, 0.0, 0.0, LANDING_RADIUS_M},
+    // 15 kt from every side of the approach course, every 45 degrees (negative: from the left).
     {"15 kt headwind", -30.0, 0.0, 15.0, LANDING_RADIUS_M},
+    {"15 kt from 45 right", -30.0, 45.0, 15.0, LANDING_RADIUS_M},
+    {"15 kt crosswind from the right", -30.0, 90.0, 15.0, LANDING_RADIUS_M},
+    {"15 kt from 135 right", -30.0, 135.0, 15.0, LANDING_RADIUS_M},
+    {"15 kt tailwind", -30.0, 180.0, 15.0, LANDING_RADIUS_M},
+    {"15 kt from 135 left", -30.0, -135.0, 15.0, LANDING_RADIUS_M},
     {"15 kt crosswind from the left", -30.0, -90.0, 15.0, LANDING_RADIUS_M},
-    // Allowance: the approach slides past the point downwind and the hover is captured some 15 m
-    // off; the hover then drifts on at about 0.5 m/s while it sinks from its 20 m height, because
-    // the hold law's lateral drift integral (0.05 degree of bank per metre) builds the 3 to 4
-    // degrees of bank this wind needs only after tens of metres. Measured 12.8 m (seed 3).
-    {"15 kt crosswind from the right", -30.0, 90.0, 15.0, 20.0},
+    {"15 kt from 45 left", -30.0, -45.0, 15.0, LANDING_RADIUS_M},
 };
 
 INSTANTIATE_TEST_SUITE_P(Heli, VectorLanding, ::testing::ValuesIn(landing_cases),
