@@ -18,6 +18,18 @@ constexpr double CAPTURE_BAND_M = 200.0;      // altitude capture starts this fa
 constexpr double CAPTURE_GAIN = 2.0 / 100.0;  // m/s of climb per metre of difference
 constexpr int TARGET_ILS = 14;
 constexpr double MAX_SLOPE_SINK_MPS = 15.0;  // a slope towards a fix asks no more sink than this
+// The runway positions of the navigation files are landing thresholds, and a glide path crosses
+// the threshold at about 50 ft: it meets the runway in the touchdown zone, 50 ft / tan(slope)
+// past the threshold (291 m at 3 degrees). The straight slope flown close in aims there; aimed at
+// the threshold it leaves the glide path for a steeper line and touches down at the threshold.
+constexpr double THRESHOLD_CROSSING_HEIGHT_M = 50.0 * FEET;
+constexpr double NO_GLIDESLOPE_AIM_PAST_M = 50.0;  // a runway without a slope angle
+
+double aim_past_threshold_m(const TARGET_INDEX& t)
+{
+    if (!(t.glideslope > 0.0 && t.glideslope < 45.0)) return NO_GLIDESLOPE_AIM_PAST_M;
+    return THRESHOLD_CROSSING_HEIGHT_M / std::tan(t.glideslope * RAD);
+}
 
 void set_targetclimb(double v)
 {
@@ -32,10 +44,11 @@ void waypoint_mode(Autopilot& a)
     const bool ils = sel >= 0 && sel < MAX_TARGETS && a.targets[sel].type == TARGET_ILS;
     const double above = a.altitude - a.targetaltitude;
     if (ils && !a.ignoregs && tracking_allows) {
-        double climb = -above / (a.targetdistance + 50.0) * a.groundspeed - 10.0 * a.gsi;
+        const double to_aim = a.targetdistance + aim_past_threshold_m(a.targets[sel]);
+        double climb = -above / to_aim * a.groundspeed - 10.0 * a.gsi;
         if (a.targetdistancerate > 0.0 || a.targetdistance < 6000.0) {
             // Close in (or moving away): the straight slope alone, then the last metres.
-            climb = -above / (a.targetdistance + 50.0) * a.groundspeed;
+            climb = -above / to_aim * a.groundspeed;
             if (a.altitude < a.targetaltitude + 25.0) climb = -3.0;
             if (a.altitude < a.targetaltitude + 15.0) climb = -1.5;
         }
