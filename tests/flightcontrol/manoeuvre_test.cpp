@@ -420,6 +420,84 @@ const LandingCase autolanding_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, Autolanding, ::testing::ValuesIn(autolanding_cases), landing_name);
 
+// Finals: the manoeuvre flies the fixes onto the extended centre line and hands the aircraft over
+// on the advance to fix 4 (fix 3, 7 base legs before the threshold), everything off, the runway
+// selected. The pilot then lands it on the runway's ILS as one would after the hand-over ("run
+// apv", "set ils", "nav", a speed): the hand-over must leave an aircraft that can be landed so.
+constexpr double HANDOVER_CENTRE_LINE_M = 300.0;  // off the extended centre line at the hand-over
+constexpr double HANDOVER_HEADING_DEG = 20.0;     // off the runway course
+
+class Finals : public Manoeuvres, public ::testing::WithParamInterface<LandingCase> {};
+
+TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
+{
+    const LandingCase& c = GetParam();
+    start(southeast(c.aircraft, c.weather, c.kias));
+    Autopilot& a = *app;
+    engage_all();
+    // The speed engaged as the operator does, with its panel button: the hand-over clicks off the
+    // buttons that are engaged.
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "run speed %.0f", c.kias);
+    ASSERT_TRUE(command(speed));
+    ASSERT_TRUE(command("fly finals KSFO 28R"));
+    ASSERT_EQ(trackingmode, TRACK_FINALS);
+    bool handed_over = false;
+    double over_along = 0, over_right = 0, over_heading = 0, over_height_ft = 0, over_kias = 0;
+    for (double t = 0; t < 1800.0 && !handed_over; t += 0.1) {
+        fly(0.1);
+        if (trackingmode != TRACK_FINALS) {
+            handed_over = true;
+            offsets(over_along, over_right);
+            over_heading = headingdiff(addheadings(a.heading, use_trueheadings ? 0.0 : a.magvar), COURSE);
+            over_height_ft = ft(a.altitude) - 13.0;
+            over_kias = a.ias / KNOTS;
+        }
+    }
+    std::printf("%s fly finals (%s): handed over %.0f m before the threshold, %.0f m right, %.1f deg off the course, "
+                "%.0f ft above the field, %.0f kt\n",
+                c.aircraft, weather_name(c.weather).c_str(), -over_along, over_right, over_heading, over_height_ft,
+                over_kias);
+    ASSERT_TRUE(handed_over);
+    EXPECT_TRUE(console_text().find("The aircraft is now in your command, Sir.") != std::string::npos);
+    EXPECT_EQ(a.apaon, 0);  // everything off
+    EXPECT_EQ(a.apvon, 0);
+    EXPECT_EQ(a.apson, 0);
+    EXPECT_STREQ(a.targets[a.selectedtarget].ident, "KSFO 28R");  // the runway selected
+    EXPECT_LT(over_along, 0.0);
+    EXPECT_LT(std::fabs(over_right), HANDOVER_CENTRE_LINE_M);
+    EXPECT_LT(std::fabs(over_heading), HANDOVER_HEADING_DEG);
+
+    // The pilot lands it.
+    for (const char* line : {"run apv", "set ils", "nav", static_cast<const char*>(speed)}) ASSERT_TRUE(command(line)) << line;
+    TouchdownWatch w;
+    bool stopped = false;
+    double end_along = 0, end_right = 0;
+    fly(1500.0, [&] {
+        w.step(a, runway_);
+        if (!stopped && !w.touchdowns.empty() && a.onground && a.groundspeed < 1.0) {
+            stopped = true;
+            offsets(end_along, end_right);
+        }
+    });
+    std::printf("%s after finals (%s): stopped %d, %.0f m past, %.1f m right\n", c.aircraft,
+                weather_name(c.weather).c_str(), stopped, end_along, end_right);
+    print_touchdowns("after finals", w);
+    ASSERT_EQ(w.touchdowns.size(), 1u);
+    expect_in_box(w.touchdowns[0], c.box);
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(end_along, RUNWAY_LENGTH_M);
+    EXPECT_LT(std::fabs(end_right), 30.0);
+}
+
+const LandingCase finals_cases[] = {
+    {"c172", 90, still, Box{}},
+    {"c172", 90, crosswind(3), c172_gust_box()},
+    {"b747", 200, still, Box{}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runway28R, Finals, ::testing::ValuesIn(finals_cases), landing_name);
+
 // ---------------------------------------------------------------------------------------------
 // Touch-and-go circuits: three laps unattended, each touchdown in the box.
 
