@@ -9,6 +9,7 @@
 #include <string>
 
 #include "navdata/navaids.h"
+#include "ui/flightgear_start.h"
 #include "ui/frame.h"
 #include "ui/sim_start.h"
 #include "ui/telemetry.h"
@@ -30,9 +31,14 @@ int main(int argc, char** argv)
         print_aircraft_list(stdout);
         return 0;
     }
+    if (options.print_fgfs_command) return print_fgfs_command(options, stdout, stderr);
+    if (!check_flightgear_options(options, error)) {
+        std::fprintf(stderr, "skyvane: %s\n", error.c_str());
+        return 2;
+    }
     // Everything the start needs is checked before anything starts.
     if (!options.airport.empty()) readAIRACTXTNavaids(navdata_home());
-    if (!configure_builtin_start(options, error) ||
+    if ((options.sim == "builtin" && !configure_builtin_start(options, error)) ||
         (!options.telemetry.empty() && !telemetry_open(options.telemetry, &error))) {
         std::fprintf(stderr, "skyvane: %s\n", error.c_str());
         return 2;

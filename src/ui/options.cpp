@@ -40,7 +40,14 @@ const char* frame_usage()
            "  --screenshot-map FILE   save a fresh EFIS map frame after the last tick (.png, .jpg,\n"
            "                          .bmp, .tga); exit 5 when it cannot be drawn (no display)\n"
            "  --snapshot-windows DIR  save every window and menu as DIR/*.png at the end of the run\n"
-           "  --sim builtin           the simulator to fly (the built-in one)\n"
+           "  --sim builtin|flightgear\n"
+           "                          the simulator to fly: the built-in one, or a FlightGear\n"
+           "                          started as --print-fgfs-command prints\n"
+           "  --print-fgfs-command    print the fgfs command line that starts FlightGear for\n"
+           "                          Skyvane (with --airport/--runway or --position, --aircraft,\n"
+           "                          default c172p) and write its protocol files; then exit\n"
+           "  --fgfs-with LIST        for that command: what stays on, of terrasync,real-weather,\n"
+           "                          ai-traffic,multiplayer (all off by default)\n"
            "  --aircraft NAME         built-in aircraft (default: the light single)\n"
            "  --list-aircraft         list the built-in aircraft and exit\n"
            "  --airport ICAO --runway DESIGNATOR\n"
@@ -100,9 +107,23 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             if (!value(o.snapshot_windows)) return false;
         } else if (arg == "--sim") {
             if (!value(o.sim)) return false;
-            if (o.sim != "builtin") {
-                error = "--sim: unknown simulator '" + o.sim + "' (this build flies: builtin)";
+            if (o.sim != "builtin" && o.sim != "flightgear") {
+                error = "--sim: unknown simulator '" + o.sim + "' (this build flies: builtin, flightgear)";
                 return false;
+            }
+        } else if (arg == "--print-fgfs-command") {
+            o.print_fgfs_command = true;
+        } else if (arg == "--fgfs-with") {
+            if (!value(v)) return false;
+            for (const std::string& w : split(v, ',')) {
+                if (w == "terrasync") o.fgfs_terrasync = true;
+                else if (w == "real-weather") o.fgfs_real_weather = true;
+                else if (w == "ai-traffic") o.fgfs_ai_traffic = true;
+                else if (w == "multiplayer") o.fgfs_multiplayer = true;
+                else {
+                    error = "--fgfs-with: expected terrasync, real-weather, ai-traffic or multiplayer, got '" + w + "'";
+                    return false;
+                }
             }
         } else if (arg == "--aircraft") {
             if (!value(o.aircraft)) return false;

@@ -12,7 +12,9 @@ struct FrameOptions {
     bool fast = false;       // virtual clock, ticks back to back
     double duration_s = -1;  // simulated seconds to run, then shut down; negative: until closed
 
-    std::string sim = "builtin";  // simulator backend
+    std::string sim = "builtin";  // simulator backend: builtin or flightgear
+    bool print_fgfs_command = false;  // print the fgfs command line and exit
+    bool fgfs_terrasync = false, fgfs_real_weather = false, fgfs_ai_traffic = false, fgfs_multiplayer = false;
     std::string aircraft;         // built-in aircraft name; empty: the light single
     bool list_aircraft = false;
 

@@ -192,6 +192,10 @@ struct Link : LinkState {
                          " state datagrams dropped in the last second (" + std::to_string(window_field_count) +
                          " with a wrong number of fields, " + std::to_string(window_not_finite) +
                          " with a value that is not a finite number)");
+            if (window_field_count > 0 && !have_line)
+                log_once("FlightGear: its lines do not have the " + std::to_string(map->stream.size()) +
+                         " fields of this Skyvane's property map: print the fgfs command again "
+                         "(--print-fgfs-command rewrites the protocol files) and restart fgfs");
             window_field_count = window_not_finite = 0;
             window_start_ms = now_ms;
         }
