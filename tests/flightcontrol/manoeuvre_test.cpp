@@ -288,27 +288,17 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
     return std::string(i.param.aircraft) + "_" + weather_name(i.param.weather);
 }
 
-// Measured limits where the landing laws (kept as they are) miss the box after tuning:
-// - The light single cuts the throttle at 6 m (it must: the ILS roll-out only sets the speed to
-//   zero below that height, and on its wheels the aircraft still reads 5 m above a glide path
-//   that ends at 0 ft); the speed then bleeds away and the climb law lets the sink grow from the
-//   1.5 m/s asked to 1.9 m/s at the touchdown. A lower cut (5 m) gives 1.75 m/s but strands the
-//   ILS roll-out at full throttle; higher flares (12 to 20 m) move the touchdown, not the sink.
-constexpr double C172_THROTTLE_CUT_SINK_MPS = 2.0;
-// - The ILS flies fixed 25 m and 15 m bands to a glide path aimed at the threshold: the light
-//   single's wheels meet the runway about 140 m past it, whatever its own heights.
-constexpr double ILS_FIXED_BANDS_MIN_PAST_M = 100.0;
-
-// - In the crosswind with light turbulence a gust in the last 15 m lengthens or shortens the
-//   float by up to 100 m and adds up to 0.7 m/s of sink (measured: light single 130 m past and
-//   2.03 m/s; jet 127 to 607 m past and 2.45 m/s on its third lap with seed 3).
+// Measured limits where the landings miss the box after tuning: in the crosswind with light
+// turbulence a gust in the last 15 m lengthens or shortens the float by up to 100 m and adds up
+// to 0.7 m/s of sink. Measured: the light single 1.84 m/s on a touch-and-go (seed 3), its ILS up
+// to 1.89 m/s; the jet 127 to 607 m past and 2.45 m/s on its third lap with seed 3.
 constexpr double GUST_MIN_PAST_M = 120.0, GUST_MAX_PAST_M = 650.0;
-constexpr double C172_GUST_SINK_MPS = 2.1, B747_GUST_SINK_MPS = 2.5;
+constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 2.5;
 
-Box c172_box()
+Box c172_gust_box()
 {
     Box b;
-    b.sink_mps = C172_THROTTLE_CUT_SINK_MPS;
+    b.sink_mps = C172_GUST_SINK_MPS;
     return b;
 }
 
@@ -364,16 +354,11 @@ TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
     EXPECT_LT(std::fabs(end_right), 30.0);
 }
 
-Box c172_ils_box()
-{
-    Box b = c172_box();
-    b.min_past_m = ILS_FIXED_BANDS_MIN_PAST_M;
-    return b;
-}
-
 const LandingCase ils_cases[] = {
-    {"c172", 90, still, c172_ils_box()},
+    {"c172", 90, still, Box{}},
+    {"c172", 90, crosswind(1), c172_gust_box()},
     {"b747", 200, still, Box{}},
+    {"b747", 200, crosswind(1), gust_box(B747_GUST_SINK_MPS)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, IlsLanding, ::testing::ValuesIn(ils_cases), landing_name);
@@ -410,9 +395,9 @@ TEST_P(Autolanding, OnTheFixesToAStopOnTheRunway)
 }
 
 const LandingCase autolanding_cases[] = {
-    {"c172", 90, still, c172_box()},
-    {"c172", 90, crosswind(1), gust_box(C172_GUST_SINK_MPS)},
-    {"c172", 90, crosswind(2), gust_box(C172_GUST_SINK_MPS)},
+    {"c172", 90, still, Box{}},
+    {"c172", 90, crosswind(1), c172_gust_box()},
+    {"c172", 90, crosswind(2), c172_gust_box()},
     {"b747", 200, still, Box{}},
     {"b747", 200, crosswind(1), gust_box(B747_GUST_SINK_MPS)},
     {"b747", 200, crosswind(2), gust_box(B747_GUST_SINK_MPS)},
@@ -532,8 +517,8 @@ TEST_P(TouchAndGo, ThreeLapsEachTouchdownInTheBox)
 }
 
 const LandingCase touchandgo_cases[] = {
-    {"c172", 90, still, c172_box()},
-    {"c172", 90, crosswind(3), gust_box(C172_GUST_SINK_MPS)},
+    {"c172", 90, still, Box{}},
+    {"c172", 90, crosswind(3), c172_gust_box()},
     {"b747", 200, still, Box{}},
     {"b747", 200, crosswind(3), gust_box(B747_GUST_SINK_MPS)},
 };
