@@ -37,6 +37,10 @@ int main(int argc, char** argv)
         return 2;
     }
     // Everything the start needs is checked before anything starts.
+    if (!choose_navdata(options.navdata, error)) {
+        std::fprintf(stderr, "skyvane: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.airport.empty()) readAIRACTXTNavaids(navdata_home());
     if ((options.sim == "builtin" && !configure_builtin_start(options, error)) ||
         (!options.telemetry.empty() && !telemetry_open(options.telemetry, &error))) {

@@ -57,6 +57,9 @@ const char* frame_usage()
            "  --wind DIR/KT           wind from DIR degrees true at KT knots\n"
            "  --turbulence none|light|moderate|severe\n"
            "  --seed N                seed of turbulence and traffic\n"
+           "  --navdata DIR           navigation data from DIR/AIRAC (or DIR, an AIRAC folder); a\n"
+           "                          name not found here is a shipped region: --navdata Honolulu\n"
+           "                          (default: ./AIRAC, else the shipped San Francisco Bay region)\n"
            "  --telemetry FILE.csv    one row of the aircraft state per control cycle\n"
            "  --exec \"COMMAND\"       run a command line once the first aircraft data are in\n"
            "                          (repeatable; in order)\n"
@@ -178,6 +181,12 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
                 return false;
             }
             o.seed = s;
+        } else if (arg == "--navdata") {
+            if (!value(o.navdata)) return false;
+            if (o.navdata.empty()) {
+                error = "--navdata needs a folder";
+                return false;
+            }
         } else if (arg == "--exec") {
             if (!value(v)) return false;
             o.exec.push_back(v);

@@ -84,10 +84,40 @@ void feed_world(sim::World& world, double lat_deg, double lon_deg)
     }
 }
 
+namespace {
+std::string chosen_navdata_home;  // set by --navdata; empty: the default search
+}
+
 std::string navdata_home()
 {
+    if (!chosen_navdata_home.empty()) return chosen_navdata_home;
     if (std::filesystem::is_directory("AIRAC")) return ".";
     return SKYVANE_DATA_DIR;
+}
+
+bool choose_navdata(const std::string& dir, std::string& error)
+{
+    namespace fs = std::filesystem;
+    if (dir.empty()) return true;
+    // The runway file is the one a start on a runway needs; a folder without it is a wrong pick.
+    const auto home_of = [](const fs::path& p) -> std::string {
+        std::error_code ec;
+        if (fs::is_regular_file(p / "AIRAC" / "rwy.txt", ec)) return fs::absolute(p, ec).string();
+        if (p.filename() == "AIRAC" && fs::is_regular_file(p / "rwy.txt", ec))
+            return fs::absolute(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec).string();
+        return {};
+    };
+    fs::path p = fs::path(dir);
+    if (p.filename().empty()) p = p.parent_path();  // "Honolulu/" as "Honolulu"
+    std::string home = home_of(p);
+    if (home.empty() && p.is_relative()) home = home_of(fs::path(SKYVANE_DATA_DIR) / p);
+    if (home.empty()) {
+        error = "--navdata: no navigation data (AIRAC/rwy.txt) in '" + dir + "' nor in the shipped " +
+                "regions of " + SKYVANE_DATA_DIR;
+        return false;
+    }
+    chosen_navdata_home = home;
+    return true;
 }
 
 void print_aircraft_list(std::FILE* out)
@@ -131,7 +161,8 @@ bool configure_builtin_start(const FrameOptions& o, std::string& error)
         if (!runway) {
             error = airport_known(o.airport)
                         ? "--runway: airport " + upper(o.airport) + " has no runway '" + o.runway + "'"
-                        : "--airport: unknown airport '" + o.airport + "'";
+                        : "--airport: unknown airport '" + o.airport + "' in " + navdata_home() +
+                              "/AIRAC (another region: --navdata DIR)";
             return false;
         }
         start.latitude_deg = runway->lat;

@@ -7,9 +7,16 @@
 
 #include "ui/options.h"
 
-// The directory whose "AIRAC" folder holds the navigation files: the working directory when it
-// has one, else the data shipped with the program.
+// The directory whose "AIRAC" folder holds the navigation files: the one chosen by
+// choose_navdata, else the working directory when it has one, else the data shipped with the
+// program.
 std::string navdata_home();
+
+// Chooses the navigation data of `dir` (--navdata): a folder holding "AIRAC", or the "AIRAC"
+// folder itself; a relative name that is neither where the program runs is looked up in the
+// shipped data ("Honolulu"). An empty `dir` keeps the default. False, with one line in `error`,
+// when no AIRAC folder with a runway file is found.
+bool choose_navdata(const std::string& dir, std::string& error);
 
 // Prints one line per built-in aircraft: name, "fixed-wing" or "helicopter", class in words.
 void print_aircraft_list(std::FILE* out);
