@@ -12,13 +12,15 @@
 
 namespace fgtest {
 
-TelnetStub::TelnetStub(bool silent) : silent_(silent)
+TelnetStub::TelnetStub(bool silent, std::uint16_t port) : silent_(silent)
 {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;  // a free port: parallel test runs cannot collide
+    a.sin_port = htons(port);  // 0: a free port, so parallel test runs cannot collide
     ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(listen_fd_, 4);
     socklen_t n = sizeof a;

@@ -18,7 +18,8 @@ namespace fgtest {
 class TelnetStub {
 public:
     // silent: reads the commands and never answers (a FlightGear hanging on a dialog).
-    explicit TelnetStub(bool silent = false);
+    // port 0: a free port.
+    explicit TelnetStub(bool silent = false, std::uint16_t port = 0);
     ~TelnetStub();
     std::uint16_t port() const { return port_; }
     std::vector<std::string> commands();

@@ -449,6 +449,11 @@ TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndR
     EXPECT_TRUE(fake->take_controls().empty()) << "no control packet after the stream stopped";
     SimConnect_Close(h);
     h = nullptr;
+    // FlightGear restarts: a new telnet interface on the same port, another aircraft.
+    const std::uint16_t telnet_port = telnet->port();
+    telnet.reset();
+    telnet = std::make_unique<TelnetStub>(false, telnet_port);
+    telnet->set_property("/sim/description", "Restarted aircraft");
 
     // While FlightGear is away every open fails (the tick retries) ...
     for (int i = 0; i < 5; ++i) {
@@ -463,6 +468,18 @@ TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndR
     tick();
     EXPECT_DOUBLE_EQ(read_once(100), 2500);
     EXPECT_FALSE(fake->take_controls().empty());
+    // The set-up reads go to the new FlightGear, through a new telnet connection.
+    SimConnect_AddToDataDefinition(h, 1, "TITLE", nullptr, sc::DataType::stringv);
+    EXPECT_TRUE(eventually([&] {
+        got.clear();
+        SimConnect_RequestDataOnSimObject(h, 1, 1, sc::object_id_user, sc::Period::once);
+        SimConnect_CallDispatch(h, collect, &got);
+        for (const Got& g : got)
+            if (g.kind() == sc::RecvKind::simobject_data)
+                return std::string(reinterpret_cast<const char*>(g.as<sc::RecvSimObjectData>().data())) ==
+                       "Restarted aircraft";
+        return false;
+    }));
 }
 
 TEST_F(FlightGearBackend, GarbageDatagramsAreDroppedCountedAndReportedOnceASecond)

@@ -317,6 +317,7 @@ struct Link : LinkState {
         traffic_asked_ms = 0;
         metar_asked_ms = now_ms;
         if (!worker.running()) worker.start(config.telnet_port, config.telnet_timeout_ms);
+        else worker.reconnect();
         // Set-up reads: the texts (aircraft name and identity) and the weather.
         for (const Variable& v : map->variables)
             if (v.text && !v.text_property.empty()) worker.get(v.text_property);

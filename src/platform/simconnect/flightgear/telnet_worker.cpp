@@ -51,6 +51,7 @@ void TelnetWorker::dump(const std::string& path)
 }
 void TelnetWorker::run(const std::string& command) { enqueue({Job::Kind::run, command, {}, 0}); }
 void TelnetWorker::wait(int ms) { enqueue({Job::Kind::wait, {}, {}, ms}); }
+void TelnetWorker::reconnect() { enqueue({Job::Kind::reconnect, {}, {}, 0}); }
 
 bool TelnetWorker::dump_pending()
 {
@@ -123,6 +124,12 @@ void TelnetWorker::loop(std::uint16_t port, int timeout_ms)
             ++done_;
             continue;
         }
+        if (job.kind == Job::Kind::reconnect) {
+            client.close();
+            std::lock_guard lock(mutex_);
+            ++done_;
+            continue;
+        }
         std::string error;
         if (!client.connected()) {
             if (!client.connect(port, &error)) {
@@ -171,7 +178,8 @@ void TelnetWorker::loop(std::uint16_t port, int timeout_ms)
             what = "run " + job.path;
             ok = client.run(job.path, &error);
             break;
-        case Job::Kind::wait: break;
+        case Job::Kind::wait:
+        case Job::Kind::reconnect: break;
         }
         if (!ok) log("FlightGear telnet: " + what + ": " + error);
         std::lock_guard lock(mutex_);

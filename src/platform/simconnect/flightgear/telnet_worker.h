@@ -32,6 +32,8 @@ public:
     void dump(const std::string& path);    // the document lands in take_dump(); one at a time
     void run(const std::string& command);
     void wait(int ms);
+    // Drops the connection before the next job (FlightGear restarted: the old one is dead).
+    void reconnect();
 
     bool dump_pending();
     std::optional<std::string> take_dump();
@@ -44,7 +46,7 @@ public:
 
 private:
     struct Job {
-        enum class Kind { set, get, dump, run, wait } kind;
+        enum class Kind { set, get, dump, run, wait, reconnect } kind;
         std::string path, value;
         int ms = 0;
     };
