@@ -1,5 +1,7 @@
 #include "fake_flightgear.h"
 
+#include "platform/simconnect/flightgear/flightgear.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -142,8 +144,8 @@ void FakeFlightGear::send_line(std::uint16_t stream_port) { send_raw(stream_port
 void FakeFlightGear::send_raw(std::uint16_t stream_port, const std::string& datagram)
 {
     out_.send_to(stream_port, datagram);
-    // Loopback delivery is immediate in practice; a moment's wait makes it certain.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Loopback delivery is immediate in practice; on a loaded machine it may lag a little.
+    sc::flightgear_wait_for_datagram(2000);
 }
 
 std::vector<std::vector<std::string>> FakeFlightGear::take_controls()

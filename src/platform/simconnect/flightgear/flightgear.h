@@ -77,6 +77,10 @@ struct FlightGearStats {
 };
 FlightGearStats flightgear_stats();
 
+// Waits (real time, at most timeout_ms) until a datagram waits on the stream port; for tests
+// that must know a datagram they sent has arrived before they dispatch.
+bool flightgear_wait_for_datagram(int timeout_ms);
+
 // The text of the last control packet sent (tests and diagnostics).
 std::string flightgear_last_control_packet();
 

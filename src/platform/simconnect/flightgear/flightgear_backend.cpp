@@ -886,6 +886,7 @@ bool flightgear_write_protocol(const std::string& dir, std::string* error)
 }
 
 FlightGearStats flightgear_stats() { return link().stats; }
+bool flightgear_wait_for_datagram(int timeout_ms) { return link().stream.wait_readable(timeout_ms); }
 std::string flightgear_last_control_packet() { return link().last_packet; }
 
 std::unique_ptr<Backend> make_flightgear_backend() { return std::make_unique<FlightGearBackend>(); }

@@ -92,6 +92,13 @@ std::vector<std::string> UdpSocket::receive_all()
     return out;
 }
 
+bool UdpSocket::wait_readable(int timeout_ms)
+{
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, timeout_ms) == 1;
+}
+
 std::optional<std::string> UdpSocket::receive(int timeout_ms)
 {
     if (fd_ < 0) return std::nullopt;

@@ -27,6 +27,8 @@ public:
 
     // Every datagram waiting now, oldest first, without blocking.
     std::vector<std::string> receive_all();
+    // Waits up to timeout_ms until a datagram is waiting, without taking it.
+    bool wait_readable(int timeout_ms);
     // Waits up to timeout_ms for one datagram (tests and tools).
     std::optional<std::string> receive(int timeout_ms);
     bool send_to(std::uint16_t port, const std::string& datagram);
