@@ -384,6 +384,10 @@ TEST_F(FlightGearBackend, ControlPacketsEchoTheLastSequenceNumberAndTheEchoGives
     tick();
     EXPECT_GE(sc::flightgear_stats().echo_latency_ms, 0);
     EXPECT_NE(last_controls().back(), "42.25");  // the new line's number now
+
+    // Once a minute the log has the stream's rate: here one line per 100 ms tick.
+    for (int i = 0; i < 600; ++i) tick();
+    EXPECT_TRUE(logged("FlightGear: 10.0 lines/s, control to echo"));
 }
 
 TEST_F(FlightGearBackend, SystemEventsFollowTheStreamsClockAndFreeze)

@@ -36,6 +36,7 @@ constexpr double deg_rad = 3.14159265358979323846 / 180.0;
 constexpr std::uint64_t traffic_refresh_ms = 1000;
 constexpr std::uint64_t metar_refresh_ms = 60000;
 constexpr std::uint64_t report_period_ms = 1000;
+constexpr std::uint64_t health_period_ms = 60000;
 constexpr std::size_t echo_memory = 64;  // sequence numbers whose send time is kept
 // A jump of the stream's clock beyond this (a reset, a reposition) restarts the event clocks
 // instead of firing every periodic event in between.
@@ -49,6 +50,7 @@ double steady_ms()
 
 std::string format_value(double v)
 {
+    if (v == 0.0) v = 0.0;  // no "-0"
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
@@ -132,6 +134,8 @@ struct LinkState {
     std::uint64_t window_field_count = 0, window_not_finite = 0;
     std::deque<std::pair<std::string, double>> echo_sent;  // sequence -> steady ms sent
     std::string last_packet;
+    std::uint64_t health_start_ms = 0;
+    std::uint64_t health_lines = 0;
 };
 
 struct Link : LinkState {
@@ -310,6 +314,7 @@ struct Link : LinkState {
             for (const State& s : map->states) states.push_back(s.initial);
         }
         releases.clear();
+        health_start_ms = 0;
         started = false;
         pause_known = false;
         event_clock_valid = false;
@@ -417,6 +422,7 @@ public:
             if (auto doc = l.worker.take_dump()) read_traffic(l, *doc);
         }
         l.send_controls();
+        report_health(l, now_ms);
     }
 
     std::optional<int> find_variable(std::string_view name, std::string_view unit, bool text,
@@ -706,6 +712,25 @@ private:
             }
         }
         return true;
+    }
+
+    // Once a minute while connected: the stream's rate and the control-to-echo latency.
+    static void report_health(Link& l, std::uint64_t now_ms)
+    {
+        if (l.health_start_ms == 0) {
+            l.health_start_ms = now_ms;
+            l.health_lines = l.stats.lines;
+            return;
+        }
+        const std::uint64_t span = now_ms - l.health_start_ms;
+        if (span < health_period_ms) return;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "FlightGear: %.1f lines/s, control to echo %.0f ms, %llu datagrams dropped in all",
+                      static_cast<double>(l.stats.lines - l.health_lines) * 1000.0 / static_cast<double>(span),
+                      l.stats.echo_latency_ms, static_cast<unsigned long long>(l.stats.dropped));
+        log_line(buf);
+        l.health_start_ms = now_ms;
+        l.health_lines = l.stats.lines;
     }
 
     static void periodic_events(Link& l, double clock_s, BackendListener& listener)
