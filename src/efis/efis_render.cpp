@@ -87,14 +87,18 @@ float px_clamp(double v)
     return static_cast<float>(std::clamp(v, -EFIS_PIXEL_LIMIT, EFIS_PIXEL_LIMIT));
 }
 
+// Primitives are batched as quads (4 vertices, not the 6 of two triangles) and left out when they
+// lie wholly outside the drawing area: with thousands of labels on the map the software
+// rasteriser's cost is per vertex, and what cannot be seen costs the same as what can.
+
 // The batches of one frame, drawn in this order: fills (wide lines and filled areas), 1 px lines,
 // sprites, the glyphs of each text size, then the own aircraft's symbol.
 struct Batch {
-    sf::VertexArray fills{sf::Triangles};
+    sf::VertexArray fills{sf::Quads};
     sf::VertexArray lines{sf::Lines};
-    sf::VertexArray sprites{sf::Triangles};
+    sf::VertexArray sprites{sf::Quads};
     std::map<unsigned, sf::VertexArray> glyphs;
-    sf::VertexArray own_sprite{sf::Triangles};  // the own aircraft, over every label
+    sf::VertexArray own_sprite{sf::Quads};  // the own aircraft, over every label
     void clear()
     {
         fills.clear();
@@ -106,17 +110,28 @@ struct Batch {
 };
 Batch batch;
 
+// True when the box (px) lies wholly outside the drawing area (with a pixel to spare for
+// line width and anti-aliasing).
+bool off_area(double minx, double miny, double maxx, double maxy)
+{
+    constexpr double spare = 2;
+    return maxx < -spare || maxy < -spare || minx > renderpanelwidth + spare || miny > renderpanelheight + spare;
+}
+
 void add_line(double x0, double y0, double x1, double y1, sf::Color c)
 {
     if (!finite2(x0, y0) || !finite2(x1, y1)) return;
+    if (off_area(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
     batch.lines.append(sf::Vertex({px_clamp(x0), px_clamp(y0)}, c));
     batch.lines.append(sf::Vertex({px_clamp(x1), px_clamp(y1)}, c));
 }
 
 void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr)
 {
-    static const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int k : order) {
+    const float minx = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), maxx = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    const float miny = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), maxy = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    if (off_area(minx, miny, maxx, maxy)) return;
+    for (int k = 0; k < 4; ++k) {
         sf::Vertex v(p[k], c);
         if (tex) v.texCoords = tex[k];
         va.append(v);
@@ -163,9 +178,12 @@ bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
     if (!surface || !surface->font_ok || !buf || !std::isfinite(size)) return true;
     const unsigned char_size = static_cast<unsigned>(std::clamp(static_cast<int>(size), 1, 100));
     if (!finite2(x, y)) return true;
+    // Text runs right and down from (x, y): one starting past the area, or ending above it,
+    // cannot show.
+    if (off_area(x, y, renderpanelwidth, y + 2.0 * char_size)) return true;
     const std::u32string text = efis_decode_text(buf);
     const sf::Color c = to_sf(color);
-    sf::VertexArray& va = batch.glyphs.try_emplace(char_size, sf::Triangles).first->second;
+    sf::VertexArray& va = batch.glyphs.try_emplace(char_size, sf::Quads).first->second;
     // Pen as sf::Text places it: the first baseline one character size below the top.
     float pen_x = px_clamp(x);
     const float base_y = px_clamp(y) + static_cast<float>(char_size);
@@ -211,9 +229,12 @@ bool plot_filledrect(float left, float top, float right, float bottom, std::int3
 }
 
 namespace {
+// 30 segments from a radius of 10 px up; smaller circles look the same with fewer (8 at least).
 void circle(double x, double y, double radius, sf::Color c)
 {
-    constexpr int segments = 30;
+    if (!finite2(x, y) || !std::isfinite(radius)) return;
+    if (off_area(x - radius, y - radius, x + radius, y + radius)) return;
+    const int segments = std::clamp(static_cast<int>(std::ceil(std::abs(radius) * 3)), 8, 30);
     for (int k = 0; k < segments; ++k) {
         const double a0 = 2 * PI * k / segments, a1 = 2 * PI * (k + 1) / segments;
         add_line(x + radius * std::cos(a0), y + radius * std::sin(a0), x + radius * std::cos(a1),
