@@ -355,6 +355,35 @@ TEST_F(FlightGearBackend, ClientEventsLandInTheControlVectorOrAsTelnetWrites)
     for (const std::string& l : sc::take_log_lines()) EXPECT_EQ(l.find("telnet"), std::string::npos) << l;
 }
 
+TEST_F(FlightGearBackend, MovingTheAircraftAndStartingTheEngineAreTelnetWrites)
+{
+    connect();
+    SimConnect_AddToDataDefinition(h, 16, "Initial Position", nullptr, sc::DataType::init_position);
+    // Simulator signs: pitch 3 nose down, bank 10 left wing down.
+    sc::InitPosition p{21.25, -157.9, 3000, 3, 10, 80, 0, 100};
+    SimConnect_SetDataOnSimObject(h, 16, 0, 0, 1, sizeof p, &p);
+    SimConnect_MapClientEventToSimEvent(h, 47, "ENGINE_AUTO_START");
+    SimConnect_TransmitClientEvent(h, 0, 47, 0, sc::group_priority_highest, 0);
+    tick();
+    const std::pair<const char*, double> expected[] = {
+        {"/position/latitude-deg", 21.25}, {"/position/longitude-deg", -157.9}, {"/position/altitude-ft", 3000},
+        {"/orientation/heading-deg", 80},   {"/orientation/pitch-deg", -3},     {"/orientation/roll-deg", -10},
+        {"/controls/switches/magnetos", 3}, {"/controls/engines/engine[0]/mixture", 1},
+    };
+    for (auto [property, value] : expected)
+        EXPECT_TRUE(eventually([&] {
+            std::string v = telnet->property(property);
+            return !v.empty() && std::fabs(std::stod(v) - value) < 1e-9;
+        })) << property << " = '" << telnet->property(property) << "'";
+    // The starter is let go after its wait, never before it was engaged.
+    EXPECT_TRUE(eventually([&] {
+        auto c = telnet->commands();
+        auto on = std::find(c.begin(), c.end(), "set /controls/engines/engine[0]/starter 1");
+        auto off = std::find(c.begin(), c.end(), "set /controls/engines/engine[0]/starter 0");
+        return on != c.end() && off != c.end() && on < off;
+    }));
+}
+
 TEST_F(FlightGearBackend, BrakesPulseForHalfASecondOfTheProgramClock)
 {
     connect();
