@@ -528,15 +528,17 @@ TEST_F(FlightGearBackend, GarbageDatagramsAreDroppedCountedAndReportedOnceASecon
     std::string nan_line = good, inf_line = good;
     nan_line.replace(0, nan_line.find(','), "nan");
     inf_line.replace(0, inf_line.find(','), "-inf");
+    std::string hex_line = good;
+    hex_line.replace(0, hex_line.find(','), "0x1F");
     const std::string garbage[] = {
         "", "hello", "1,2,3\n", good.substr(0, good.rfind(',')) + "\n", good + good,
-        nan_line, inf_line, "x" + good, std::string(3, '\0'),
+        nan_line, inf_line, "x" + good, std::string(3, '\0'), hex_line,
     };
     for (const std::string& g : garbage) fake->send_raw(port, g);
     tick(false);
     auto after = sc::flightgear_stats();
     EXPECT_EQ(after.dropped - before.dropped, std::size(garbage));
-    EXPECT_EQ(after.dropped_not_finite - before.dropped_not_finite, 3u);  // nan, -inf, "x..."
+    EXPECT_EQ(after.dropped_not_finite - before.dropped_not_finite, 4u);  // nan, -inf, "x...", hex
     EXPECT_EQ(after.lines, before.lines);
     EXPECT_DOUBLE_EQ(read_once(100), 1500);  // the last good line stands, no NaN
 
@@ -545,7 +547,7 @@ TEST_F(FlightGearBackend, GarbageDatagramsAreDroppedCountedAndReportedOnceASecon
     for (const std::string& l : sc::take_log_lines())
         if (l.find("datagrams dropped") != std::string::npos) {
             ++reports;
-            EXPECT_NE(l.find("9 state datagrams dropped"), std::string::npos) << l;
+            EXPECT_NE(l.find("10 state datagrams dropped"), std::string::npos) << l;
         }
     EXPECT_EQ(reports, 1);
 }

@@ -36,7 +36,8 @@ struct FlightGearConfig {
     int no_data_warning_ms = 90000;    // never any line for this long: said once in the log
 };
 
-// Sets the link's configuration; closes sockets and forgets the link's state.
+// Sets the link's configuration; closes sockets and forgets the link's state (and its map).
+// Connections to the FlightGear backend must be closed first.
 void flightgear_configure(const FlightGearConfig& config);
 const FlightGearConfig& flightgear_configuration();
 

@@ -62,6 +62,9 @@ bool parse_field(const char* b, const char* e, double* v)
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
     while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
     if (b == e || e - b > 63) return false;
+    // Decimal notation only: strtod would also take hexadecimal, "inf" and "nan".
+    for (const char* c = b; c < e; ++c)
+        if (!std::strchr("0123456789+-.eE", *c)) return false;
     char buf[64];
     std::memcpy(buf, b, static_cast<std::size_t>(e - b));
     buf[e - b] = '\0';
