@@ -201,14 +201,15 @@ public:
         }
         return send("data\r\n");
     }
-    // All of `paths` in one exchange; false when FlightGear does not answer within a second.
+    // All of `paths` in one exchange; false when FlightGear does not answer within two seconds
+    // (the connection is then dropped: a late answer would otherwise be taken for the next).
     bool get(const std::vector<std::string>& paths, std::vector<std::string>& values)
     {
         std::string request;
         for (const auto& p : paths) request += "get " + p + "\r\n";
         if (!send(request)) return false;
         values.clear();
-        const auto until = Clock::now() + std::chrono::seconds(1);
+        const auto until = Clock::now() + std::chrono::seconds(2);
         while (values.size() < paths.size()) {
             const auto nl = buf_.find('\n');
             if (nl != std::string::npos) {
@@ -221,7 +222,10 @@ public:
             const int left = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
             pollfd p{fd_, POLLIN, 0};
-            if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
+            if (left <= 0 || ::poll(&p, 1, left) <= 0) {
+                close();
+                return false;
+            }
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n <= 0) {
