@@ -384,6 +384,30 @@ TEST_F(FlightGearBackend, MovingTheAircraftAndStartingTheEngineAreTelnetWrites)
     }));
 }
 
+TEST_F(FlightGearBackend, ThePilotsRateChangesAreReportedSkyvanesOwnAreNot)
+{
+    connect();
+    SimConnect_MapClientEventToSimEvent(h, 32, "SIM_RATE_SET");
+    SimConnect_MapClientEventToSimEvent(h, 44, "SIM_RATE_INCR");
+    SimConnect_MapClientEventToSimEvent(h, 45, "SIM_RATE_DECR");
+    SimConnect_AddClientEventToNotificationGroup(h, 0, 44);
+    SimConnect_AddClientEventToNotificationGroup(h, 0, 45);
+    SimConnect_SetNotificationGroupPriority(h, 0, sc::group_priority_highest);
+    tick();
+    got.clear();
+    fake->set("/sim/speed-up", 2);  // the pilot presses the speed-up key in FlightGear
+    tick();
+    fake->set("/sim/speed-up", 1);
+    tick();
+    EXPECT_EQ(events_received(), (std::vector<std::uint32_t>{44, 45}));
+
+    got.clear();
+    SimConnect_TransmitClientEvent(h, 0, 32, 4, sc::group_priority_highest, 0);  // Skyvane sets 4x
+    fake->set("/sim/speed-up", 4);
+    tick();
+    EXPECT_TRUE(events_received().empty());
+}
+
 TEST_F(FlightGearBackend, BrakesPulseForHalfASecondOfTheProgramClock)
 {
     connect();

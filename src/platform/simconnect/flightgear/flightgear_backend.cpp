@@ -139,6 +139,8 @@ struct LinkState {
     std::string last_packet;
     std::uint64_t health_start_ms = 0;
     std::uint64_t health_lines = 0;
+    double last_rate = 0;
+    bool rate_known = false;
 };
 
 struct Link : LinkState {
@@ -318,6 +320,7 @@ struct Link : LinkState {
         }
         releases.clear();
         health_start_ms = 0;
+        rate_known = false;
         started = false;
         pause_known = false;
         event_clock_valid = false;
@@ -420,6 +423,7 @@ public:
             l.pause_known = true;
         }
         periodic_events(l, clock_s, listener);
+        pilot_rate_change(l, listener);
 
         if (!l.map->traffic_root.empty()) {
             if (auto doc = l.worker.take_dump()) read_traffic(l, *doc);
@@ -715,6 +719,24 @@ private:
             }
         }
         return true;
+    }
+
+    // The pilot changed the simulation rate in FlightGear (not Skyvane through its own write):
+    // reported as the simulator's rate event, which clients put in a notification group.
+    static void pilot_rate_change(Link& l, BackendListener& listener)
+    {
+        const Variable* v = fg::find_variable(*l.map, "SIMULATION RATE");
+        if (!v || !writable_single_term(*v) || v->value.terms[0].source != Term::Source::property) return;
+        const std::string& property = l.map->stream[static_cast<std::size_t>(v->value.terms[0].index)].property;
+        const double rate = evaluate(v->value, l.line, l.controls, l.states);
+        if (l.rate_known && rate != l.last_rate) {
+            auto w = l.written.find(property);
+            bool ours = w != l.written.end() && std::fabs(w->second * v->value.terms[0].factor - rate) < 1e-9;
+            const Event* e = fg::find_event(*l.map, rate > l.last_rate ? "SIM_RATE_INCR" : "SIM_RATE_DECR");
+            if (!ours && e) listener.sim_event(static_cast<int>(e - l.map->events.data()), 0);
+        }
+        l.last_rate = rate;
+        l.rate_known = true;
     }
 
     // Once a minute while connected: the stream's rate and the control-to-echo latency.
