@@ -168,8 +168,9 @@ void BM_FindOneLetter(benchmark::State& state, const char* line)
     state.counters["lines"] = efiscurrline;
 }
 
-// "sel nearest airport" as typed: it ends any manoeuvre first (tracking_off), which rebuilds the
-// index, then looks for the nearest airport; the lookup alone is this less BM_BuildDensestBox.
+// "sel nearest airport" as typed: it ends any manoeuvre first (tracking_off, which rebuilds the
+// index only when the manoeuvre's temporary fixes were in it: none here), then looks for the
+// nearest airport among the airports of the index.
 void BM_SelNearestAirport(benchmark::State& state)
 {
     if (!ready(state)) return;

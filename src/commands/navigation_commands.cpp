@@ -1,6 +1,7 @@
 // Target selection and waypoint legs: what the attitude channel steers to next.
 #include "commands/navigation_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -221,10 +222,21 @@ int nearest_airport()
     const Autopilot& a = *app;
     int best = -1;
     double best_nm = NEAREST_START_NM;
-    const int n = a.targetcount < MAX_TARGETS ? a.targetcount : MAX_TARGETS;
-    for (int i = 1; i < n; ++i) {
-        if (a.targets[i].type != TYPE_AIRPORT) continue;
-        const double nm = distance_to_m(a.targets[i]) * NMILE;
+    // The airports of a build lie together, from icao_index_begin up to the traffic; only they are
+    // read (the whole index is some 28 MB to walk for its types).
+    // A flat-earth estimate (no more than a few per cent off within the box) passes over the
+    // airports that cannot be nearer; the great-circle distance decides between the others.
+    constexpr double ESTIMATE_MARGIN = 1.05;
+    const double own_lat = a.latitude, own_lon = a.longitude;  // rad
+    const int n = std::min({a.targetcount, MAX_TARGETS, tv_index_begin});
+    for (int i = std::max(1, icao_index_begin); i < n; ++i) {
+        const TARGET_INDEX& e = a.targets[i];
+        if (e.type != TYPE_AIRPORT) continue;
+        const double dlon = wrap_lon_diff_deg(e.lon * DEG, own_lon * DEG) * RAD;
+        const double east = dlon * std::cos(0.5 * (e.lat + own_lat)), north = e.lat - own_lat;
+        const double estimate_nm = std::sqrt(east * east + north * north) * RADIUS_EARTH * NMILE;
+        if (estimate_nm > best_nm * ESTIMATE_MARGIN) continue;
+        const double nm = distance_to_m(e) * NMILE;
         if (nm < best_nm) {
             best_nm = nm;
             best = i;

@@ -36,8 +36,9 @@ void tracking_off()
         a.bestrunwayfound = 0;
     }
     beforetouchandgospeed = 0.0;
-    empty_temporary_fixes();
-    inittargets();
+    // A rebuild (some 4 ms on the densest box) only when the index held fixes that are now gone;
+    // otherwise it would be rebuilt from the very same entries.
+    if (empty_temporary_fixes() > 0 || !app || !app->targetsbuilt) inittargets();
     tgtlocklost = false;  // a lost traffic lock would otherwise clear the next selection
     use_trueheadings = ouse_trueheadings;
     reachedaltitudeflag = false;

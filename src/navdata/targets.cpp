@@ -1,9 +1,11 @@
 #include "navdata/targets.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "commands/mode_commands.h"
 #include "flightcontrol/cycle.h"
@@ -18,6 +20,7 @@
 #include "simlink/traffic.h"
 
 int tv_index_begin = 1;
+int icao_index_begin = 1;
 char oldtargetstr[256];
 char oldtargetstr3[256];
 char oldtargetstr4[256];
@@ -95,15 +98,100 @@ Box aircraft_box()
     return Box{lat, app->longitude * DEG, target_box_reaches_pole(lat)};
 }
 
-int add_navaids(int cnt, const NAVAID_INDEX* list, int count, int type, double range_km)
+// The positions of a large navigation array packed as floats, 8 bytes a record, in record order.
+// A build scans the whole world for its box; reading each position from its record (up to 150
+// bytes apart) makes that scan wait on memory for most of its time, while the packed positions of
+// the 300,000 intersections fit in the cache. Made on first use and again whenever the array's
+// address, count or a sample of its records changes (the arrays are filled once at start-up).
+// Floats are only a first test, with a margin far above their rounding; the records that pass are
+// tested again on their own doubles.
+constexpr float PACKED_MARGIN_DEG = 0.01f;
+constexpr int PACKED_MIN_COUNT = 4096;  // smaller arrays are scanned on their records
+
+struct PackedPositions {
+    const void* list = nullptr;
+    int count = -1;
+    std::uint64_t fingerprint = 0;
+    std::vector<float> latlon;  // lat, lon of record i at 2i, 2i + 1 (deg)
+};
+
+template <class Record>
+std::uint64_t positions_fingerprint(const Record* list, int count)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    if (count <= 0) return h;
+    constexpr int SAMPLES = 64;
+    for (int k = 0; k <= SAMPLES; ++k) {
+        const Record& r = list[static_cast<std::int64_t>(count - 1) * k / SAMPLES];
+        for (double v : {r.lat, r.lon}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+template <class Record>
+const std::vector<float>& packed_positions(PackedPositions& p, const Record* list, int count)
+{
+    const std::uint64_t fp = positions_fingerprint(list, count);
+    if (p.list == list && p.count == count && p.fingerprint == fp) return p.latlon;
+    p.latlon.resize(2 * static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) {
+        p.latlon[2 * static_cast<std::size_t>(i)] = static_cast<float>(list[i].lat);
+        p.latlon[2 * static_cast<std::size_t>(i) + 1] = static_cast<float>(list[i].lon);
+    }
+    p.list = list;
+    p.count = count;
+    p.fingerprint = fp;
+    return p.latlon;
+}
+
+// Longitude difference wrapped into [-180, 180) without fmod for the usual case.
+float wrapped_diff(float a, float b)
+{
+    float d = a - b;
+    if (d >= 180.0f) d -= 360.0f;
+    if (d < -180.0f) d += 360.0f;
+    return d;
+}
+
+// Calls f(i) for every record of `list` inside the box, in record order.
+template <class Record, class F>
+void for_each_in_box(PackedPositions& packed, const Record* list, int count, const Box& box, F&& f)
+{
+    if (!list || count <= 0) return;
+    if (count < PACKED_MIN_COUNT) {
+        for (int i = 0; i < count; ++i)
+            if (box.holds(list[i].lat, list[i].lon) && !f(i)) return;
+        return;
+    }
+    const std::vector<float>& ll = packed_positions(packed, list, count);
+    const float lat = static_cast<float>(box.lat), lon = static_cast<float>(box.lon);
+    const float reach = static_cast<float>(TARGET_BOX_DEG) + PACKED_MARGIN_DEG;
+    const bool lon_plain = std::fabs(box.lon) <= 180.0;  // else the float wrap could miss
+    for (int i = 0; i < count; ++i) {
+        const float plat = ll[2 * static_cast<std::size_t>(i)], plon = ll[2 * static_cast<std::size_t>(i) + 1];
+        if (!(std::fabs(plat - lat) < reach)) continue;
+        if (!box.all_lon && lon_plain && !(std::fabs(wrapped_diff(plon, lon)) < reach)) continue;
+        if (!box.holds(list[i].lat, list[i].lon)) continue;
+        if (!f(i)) return;
+    }
+}
+
+PackedPositions packed_wp, packed_vor, packed_ndb, packed_rw, packed_icao;
+
+int add_navaids(int cnt, PackedPositions& packed, const NAVAID_INDEX* list, int count, int type, double range_km)
 {
     if (!list) return cnt;
     const Box box = aircraft_box();
-    for (int i = 0; i < count && cnt < MAX_NAV_TARGETS_END; ++i) {
+    for_each_in_box(packed, list, count, box, [&](int i) {
+        if (cnt >= MAX_NAV_TARGETS_END) return false;
         const NAVAID_INDEX& n = list[i];
-        if (!box.holds(n.lat, n.lon)) continue;
         fill_entry(app->targets[cnt++], type, n.ident, n.name, n.freq, n.lat, n.lon, n.alt, range_km);
-    }
+        return true;
+    });
     return cnt;
 }
 
@@ -175,11 +263,12 @@ int addtargetsWP(int cnt)
 {
     if (!wp) return cnt;
     const Box box = aircraft_box();
-    for (int i = 0; i < waypointindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+    for_each_in_box(packed_wp, wp, waypointindexmax, box, [&](int i) {
+        if (cnt >= MAX_NAV_TARGETS_END) return false;
         const WAYPOINT_INDEX& w = wp[i];
-        if (!box.holds(w.lat, w.lon)) continue;
         fill_entry(app->targets[cnt++], 12, w.ident, w.ident, 0.0, w.lat, w.lon, 0.0, WP_RANGE_KM);
-    }
+        return true;
+    });
     return cnt;
 }
 
@@ -195,21 +284,22 @@ int addtargetsFIX(int cnt)
     return cnt;
 }
 
-int addtargetsVOR(int cnt) { return add_navaids(cnt, vor, vorindexmax, 5, VOR_RANGE_KM); }
-int addtargetsNDB(int cnt) { return add_navaids(cnt, ndb, ndbindexmax, 9, NDB_RANGE_KM); }
+int addtargetsVOR(int cnt) { return add_navaids(cnt, packed_vor, vor, vorindexmax, 5, VOR_RANGE_KM); }
+int addtargetsNDB(int cnt) { return add_navaids(cnt, packed_ndb, ndb, ndbindexmax, 9, NDB_RANGE_KM); }
 
 int addtargetsRW(int cnt)
 {
     if (!rw) return cnt;
     const Box box = aircraft_box();
-    for (int i = 0; i < rwindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+    for_each_in_box(packed_rw, rw, rwindexmax, box, [&](int i) {
+        if (cnt >= MAX_NAV_TARGETS_END) return false;
         const NAVAID_INDEX& r = rw[i];
-        if (!box.holds(r.lat, r.lon)) continue;
         TARGET_INDEX& e = app->targets[cnt++];
         fill_entry(e, r.freq > 0.0 ? 14 : 15, r.ident, r.name, r.freq, r.lat, r.lon, 0.0, RW_RANGE_KM);
         e.rwyheading = r.heading;
         e.glideslope = RUNWAY_GLIDESLOPE_DEG;
-    }
+        return true;
+    });
     return cnt;
 }
 
@@ -217,11 +307,12 @@ int addtargetsICAO(int cnt)
 {
     if (!icao) return cnt;
     const Box box = aircraft_box();
-    for (int i = 0; i < airportindexmax && cnt < MAX_NAV_TARGETS_END; ++i) {
+    for_each_in_box(packed_icao, icao, airportindexmax, box, [&](int i) {
+        if (cnt >= MAX_NAV_TARGETS_END) return false;
         const AIRPORT_INDEX& p = icao[i];
-        if (!box.holds(p.lat, p.lon)) continue;
         fill_entry(app->targets[cnt++], 13, p.ident, p.name, 0.0, p.lat, p.lon, p.elev, ICAO_RANGE_KM);
-    }
+        return true;
+    });
     return cnt;
 }
 
@@ -259,6 +350,7 @@ bool inittargets()
     log_count("NDB's added. Cnt: %i ", cnt);
     cnt = addtargetsRW(cnt);
     log_count("Runways added. Cnt: %i ", cnt);
+    icao_index_begin = cnt;
     cnt = addtargetsICAO(cnt);
     log_count("ICAO's added. Cnt: %i ", cnt);
     tv_index_begin = cnt;
@@ -368,10 +460,12 @@ TARGET_INDEX& scratch_target()
     return app->targets[0];
 }
 
-void empty_temporary_fixes()
+int empty_temporary_fixes()
 {
-    if (!fix) return;
-    while (fixindexmax > 0 && fix[fixindexmax - 1].temporary) --fixindexmax;
+    if (!fix) return 0;
+    int removed = 0;
+    for (; fixindexmax > 0 && fix[fixindexmax - 1].temporary; ++removed) --fixindexmax;
+    return removed;
 }
 
 void init_ils()

@@ -12,7 +12,8 @@
 
 #include "navdata/target_index.h"
 
-extern int tv_index_begin;  // index of the first traffic entry
+extern int tv_index_begin;    // index of the first traffic entry
+extern int icao_index_begin;  // index of the first airport entry (airports end at tv_index_begin)
 
 // Navigation entries stop at this index so that a full box still leaves room for all the traffic
 // the simulator can report (1023 aircraft and 1023 helicopters).
@@ -120,8 +121,9 @@ void AddTempFix(int fixindex, double lat_deg, double lon_deg, double alt);
 // Appends a user fix (not temporary; `alt` ft) to the fix array, every field set; false when the
 // array is full. Like a temporary fix it reaches the index at the next build.
 bool AddUserFix(const char* ident, double lat_deg, double lon_deg, double alt);
-// Removes the temporary fixes at the end of the fix array (a user fix after them keeps them).
-void empty_temporary_fixes();
+// Removes the temporary fixes at the end of the fix array (a user fix after them keeps them);
+// returns how many it removed.
+int empty_temporary_fixes();
 
 // One-shot progress flags of the ILS approach, cleared by init_ils.
 extern bool ils_throttle_zero_set, ils_app_speed_set, ils_flare_set, ils_finals_set, ils_breaks_set;

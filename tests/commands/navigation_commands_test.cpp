@@ -14,6 +14,7 @@
 #include "command_fixture.h"
 #include "commands/navigation_commands.h"
 #include "efis/efis_lines.h"
+#include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
 #include "flightcontrol/units.h"
 #include "navdata/navaids.h"
@@ -246,6 +247,70 @@ TEST_F(NavigationCommands, NearestAirportAndHomeBase)
     EXPECT_TRUE(run("set home airport"));
     EXPECT_FALSE(homedefined);
     EXPECT_TRUE(console_has("Target not found."));
+}
+
+// "sel nearest airport" reads only the airports of the index and passes over those a flat-earth
+// estimate puts out of reach: from each position it must take the airport a great-circle scan of
+// the whole index finds, across 180 degrees and far north where the estimate errs most.
+TEST_F(NavigationCommands, NearestAirportIsTheGreatCircleNearestFromAnywhere)
+{
+    airport("PAXA", "NORTH WEST", 70.6, -150.8, 10.0);
+    airport("PAXB", "NORTH EAST", 70.0, -149.0, 10.0);
+    airport("PAXC", "NORTH FAR EAST", 69.2, -146.0, 10.0);
+    airport("NZXW", "WEST OF THE LINE", -16.8, 179.7, 10.0);
+    airport("NZXE", "EAST OF THE LINE", -16.6, -179.75, 10.0);
+    const struct {
+        const char* name;
+        double lat, lon;
+    } from[] = {
+        {"bay area", 37.60, -122.30},
+        {"south of the bay", 37.30, -121.95},
+        {"west of the bay, over the sea", 37.70, -123.40},
+        {"far north between three fields", 70.1, -148.5},
+        {"far north, nearer the west field", 70.5, -150.0},
+        {"on 180 degrees", -16.7, 180.0},
+        {"just east of 180 degrees", -16.7, -179.95},
+    };
+    for (const auto& f : from) {
+        app->latitude = f.lat * RAD;
+        app->longitude = f.lon * RAD;
+        inittargets();
+        int expected = -1;
+        double best_m = 999.0 * NM_TO_METERS;
+        for (int i = 1; i < app->targetcount; ++i) {
+            const TARGET_INDEX& e = app->targets[i];
+            if (e.type != 13) continue;
+            const double d = CalcSphericalDistance(VECTOR3{app->longitude, app->latitude, 0}, VECTOR3{e.lon, e.lat, 0}) *
+                             RADIUS_EARTH;
+            if (d < best_m) best_m = d, expected = i;
+        }
+        ASSERT_GT(expected, 0) << f.name;
+        EXPECT_TRUE(run("sel nearest airport")) << f.name;
+        EXPECT_EQ(app->selectedtarget, expected)
+            << f.name << ": took " << app->targets[app->selectedtarget].ident << ", nearest is "
+            << app->targets[expected].ident;
+    }
+}
+
+// Ending a manoeuvre rebuilds the index only when it held the manoeuvre's temporary fixes; with
+// none, the entries would be rebuilt as they are ("sel nearest airport" ends any manoeuvre first).
+TEST_F(NavigationCommands, TrackingOffRebuildsOnlyWhenTemporaryFixesGo)
+{
+    constexpr double NOT_REBUILT = 12.345;  // written where a build puts its position
+    app->indexlatitude = NOT_REBUILT;
+    tracking_off();
+    EXPECT_EQ(app->indexlatitude, NOT_REBUILT) << "rebuilt without temporary fixes";
+
+    AddTempFix(1, 37.55, -122.20, 1000.0);
+    AddTempFix(2, 37.56, -122.21, 1000.0);
+    inittargets();
+    ASSERT_GT(index_of("_1", 4), 0);
+    app->indexlatitude = NOT_REBUILT;
+    tracking_off();
+    EXPECT_EQ(app->indexlatitude, app->latitude) << "not rebuilt after removing the fixes";
+    EXPECT_LT(index_of("_1", 4), 0);
+    EXPECT_LT(index_of("_2", 4), 0);
+    EXPECT_GT(index_of("myFix", 4), 0);  // the user fix stays
 }
 
 TEST_F(NavigationCommands, WaypointToANamedTargetIsCaseExact)
