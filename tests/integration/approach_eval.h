@@ -122,8 +122,9 @@ inline Figures evaluate(const std::vector<Sample>& s)
     for (std::size_t i = 0; i < td; ++i) {
         if (!s[i].has_needles || s[i].t_s < f.hold_from_s) continue;
         if (s[i].agl_ft < 1000.0 && s[i].agl_ft > 200.0) f.cdi_max_1000_200 = std::max(f.cdi_max_1000_200, std::fabs(s[i].cdi));
+        // Captured: near the glide path with the localiser alive (an untuned receiver reads 0, 0).
         if (!f.gs_captured && std::fabs(s[i].gsi) < 0.1 && s[i].agl_ft < HOLD_ALT_FT + 100.0 &&
-            std::fabs(s[i].cdi) < 1.0)
+            s[i].cdi != 0.0 && std::fabs(s[i].cdi) < 1.0)
             f.gs_captured = true;
         if (f.gs_captured && s[i].agl_ft > 500.0) f.gsi_max_to_500 = std::max(f.gsi_max_to_500, std::fabs(s[i].gsi));
     }
