@@ -376,6 +376,16 @@ TEST_F(FlightGearBackend, MovingTheAircraftAndStartingTheEngineAreTelnetWrites)
             return !v.empty() && std::fabs(std::stod(v) - value) < 1e-9;
         })) << property << " = '" << telnet->property(property) << "'";
     // The starter is let go after its wait, never before it was engaged.
+    // On the ground the altitude is the ground's, not the record's.
+    fake->set("/position/ground-elev-m", 30.48);
+    tick();
+    p.on_ground = 1;
+    p.altitude = 0;
+    SimConnect_SetDataOnSimObject(h, 16, 0, 0, 1, sizeof p, &p);
+    EXPECT_TRUE(eventually([&] {
+        std::string v = telnet->property("/position/altitude-ft");
+        return !v.empty() && std::fabs(std::stod(v) - 100) < 1e-6;
+    })) << telnet->property("/position/altitude-ft");
     EXPECT_TRUE(eventually([&] {
         auto c = telnet->commands();
         auto on = std::find(c.begin(), c.end(), "set /controls/engines/engine[0]/starter 1");

@@ -551,6 +551,15 @@ public:
         if (object != user_id || !l.map || l.map->init_position.empty()) return false;
         Args a{0.0, p.latitude, p.longitude, p.altitude, p.heading, p.pitch, p.bank,
                static_cast<double>(p.airspeed), static_cast<double>(p.on_ground)};
+        // On the ground the record's altitude means nothing: the ground below the aircraft now
+        // is the best height FlightGear can be given (it settles onto its own terrain).
+        if (p.on_ground) {
+            const Variable* ground = fg::find_variable(*l.map, "GROUND ALTITUDE");
+            a.altitude = 0.0;
+            if (ground && l.have_line && parse_unit("feet"))
+                a.altitude = to_unit(from_unit(evaluate(ground->value, l.line, l.controls, l.states), ground->unit),
+                                     *parse_unit("feet"));
+        }
         perform(l, l.map->init_position, a, platform::clock_tickcount_ms());
         return true;
     }
