@@ -608,6 +608,7 @@ TEST_F(FlightGearBackend, SetUpReadsTheAircraftTextsAndTrafficWithinTheRadius)
 {
     telnet->set_property("/sim/description", "Cessna C172P Skyhawk (160hp)");
     telnet->set_property("/sim/multiplay/callsign", "N172SV");
+    telnet->set_property("/environment/metar/data", "PHNL 121253Z 06012KT 10SM FEW025 27/19 A3002");
     telnet->set_dump(
         "<?xml version=\"1.0\"?>\n<PropertyList>\n  <count type=\"int\">3</count>\n"
         "  <aircraft>\n    <callsign type=\"string\">UAL12</callsign>\n    <valid type=\"bool\">true</valid>\n"
@@ -688,6 +689,24 @@ TEST_F(FlightGearBackend, SetUpReadsTheAircraftTextsAndTrafficWithinTheRadius)
             found = true;
         }
     EXPECT_TRUE(found);
+
+    // Weather: FlightGear's METAR, for its own station only.
+    got.clear();
+    SimConnect_WeatherRequestObservationAtNearestStation(h, 2, 21.32f, -157.92f);
+    SimConnect_WeatherRequestObservationAtStation(h, 3, "PHNL");
+    SimConnect_WeatherRequestObservationAtStation(h, 3, "KSFO");
+    SimConnect_CallDispatch(h, collect, &got);
+    std::vector<std::string> observations;
+    int unable = 0;
+    for (const Got& g : got) {
+        if (g.kind() == sc::RecvKind::weather_observation)
+            observations.push_back(g.as<sc::RecvWeatherObservation>().metar());
+        if (g.kind() == sc::RecvKind::exception &&
+            g.as<sc::RecvException>().exception == sc::ExceptionCode::weather_unable_to_get_observation)
+            ++unable;
+    }
+    EXPECT_EQ(observations, (std::vector<std::string>(2, "PHNL 121253Z 06012KT 10SM FEW025 27/19 A3002")));
+    EXPECT_EQ(unable, 1);
 }
 
 class FlightGearSilentTelnet : public FlightGearBackend {
