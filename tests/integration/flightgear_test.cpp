@@ -140,6 +140,18 @@ void stop_group(pid_t pid, double grace_s)
     ::waitpid(pid, nullptr, 0);
 }
 
+// Stops its process group when the test leaves, however it leaves (a failed assertion included).
+struct GroupGuard {
+    pid_t pid;
+    double grace_s;
+    ~GroupGuard() { stop_group(pid, grace_s); }
+    void stop()
+    {
+        stop_group(pid, grace_s);
+        pid = -1;
+    }
+};
+
 std::string tail_of(const fs::path& file, std::size_t lines)
 {
     std::ifstream in(file);
@@ -331,6 +343,7 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
     const auto launched = Clock::now();
     const pid_t fg = spawn_shell("exec " + wrapped, dir / "fgfs.log", dir);
     ASSERT_GT(fg, 0);
+    GroupGuard fg_guard{fg, 15.0};
     // Skyvane beside it, in real time; its tick retries the connection until FlightGear answers.
     const pid_t sky = spawn_shell(std::string("exec '" SKYVANE_BINARY "' --headless --sim flightgear --navdata Honolulu "
                                               "--plan '" SKYVANE_TEST_SOURCE_DIR "/data/Honolulu/phnl-ils08l.txt' "
@@ -338,6 +351,7 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
                                       std::to_string(static_cast<int>(FLIGHT_LIMIT_S)),
                                   dir / "skyvane.log", dir);
     ASSERT_GT(sky, 0);
+    GroupGuard sky_guard{sky, 10.0};
 
     Telnet telnet;
     std::vector<approach::Sample> samples;
@@ -406,9 +420,9 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
         }
     }
     const double flight_s = seconds_since(launched);
-    stop_group(sky, 10.0);
+    sky_guard.stop();
     telnet.close();
-    stop_group(fg, 15.0);
+    fg_guard.stop();
 
     write_track(dir / "flightgear.csv", samples, ias);
     std::printf("FlightGear: first state %.0f s after launch, %zu samples over %.0f s\n", first_data_s,
