@@ -303,9 +303,9 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
 ApPanel::~ApPanel()
 {
     // The panel's own closing steps come before the frame's shutdown steps. An imported plan
-    // not yet saved is offered for saving; headless nobody can answer, so it is not saved.
-    if (fp_imported && !fp_saved && !headless &&
-        MessageBox("Save imported flightplan to SKV format ?", "Skyvane", MB_YESNO | MB_ICONEXCLAMATION) == IDYES &&
+    // not yet saved is offered for saving; when nobody can answer, it is not saved.
+    if (fp_imported && !fp_saved &&
+        MessageBox("Save imported flightplan to SKV format ?", "Skyvane", MB_YESNO | MB_ICONEXCLAMATION, IDNO) == IDYES &&
         SaveFileBox(this))
         saveflightplan(this);
     write_session_closed_lines();

@@ -1,10 +1,9 @@
 #include "ui/file_boxes.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QInputDialog>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "commands/flightplan_state.h"
 #include "flightcontrol/autopilot.h"
@@ -16,19 +15,16 @@ namespace {
 
 constexpr const char* PLAN_FILTER = "Flightplan files (*.txt);;All files (*.*)";
 
-bool dialogs_available() { return !headless && QApplication::instance(); }
-
-QString start_directory()
+std::string start_directory()
 {
-    if (szFlightplanDir[0]) return QString::fromLocal8Bit(szFlightplanDir);
+    if (szFlightplanDir[0]) return szFlightplanDir;
     // The plans' directory under the working directory (on Windows any letter case found it).
-    return QString::fromStdString((std::filesystem::current_path() / "Flightplans").string());
+    return (std::filesystem::current_path() / "Flightplans").string();
 }
 
 // The three values a chosen file sets.
-void take_chosen_file(const QString& chosen)
+void take_chosen_file(const std::string& path)
 {
-    const std::string path = chosen.toLocal8Bit().toStdString();
     std::snprintf(fp_path, sizeof fp_path, "%s", path.c_str());
     const std::filesystem::path p(path);
     std::string dir = p.parent_path().string();
@@ -38,38 +34,35 @@ void take_chosen_file(const QString& chosen)
     std::snprintf(fp_name, sizeof fp_name, "%s", file.size() > 4 ? file.substr(0, file.size() - 4).c_str() : "");
 }
 
-QString run_dialog(QWidget* window, QFileDialog::AcceptMode mode, const QString& proposed)
+std::optional<std::string> run_dialog(QWidget* window, bool save, const std::string& proposed)
 {
-    QFileDialog dialog(window, QString(), start_directory(), PLAN_FILTER);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setAcceptMode(mode);
-    dialog.setDefaultSuffix("txt");
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!proposed.isEmpty()) dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    platform::desktop::FileRequest request;
+    request.save = save;
+    request.directory = start_directory();
+    request.filter = PLAN_FILTER;
+    request.proposed_name = proposed;
+    request.default_suffix = "txt";
+    request.owner = window;
+    return desktop().choose_file(request);
 }
 
 }  // namespace
 
 bool OpenFileBox(QWidget* window)
 {
-    if (!dialogs_available()) return false;
-    const QString chosen = run_dialog(window, QFileDialog::AcceptOpen, {});
-    if (chosen.isEmpty()) return false;
-    take_chosen_file(chosen);
+    const std::optional<std::string> chosen = run_dialog(window, false, {});
+    if (!chosen || chosen->empty()) return false;
+    take_chosen_file(*chosen);
     return true;
 }
 
 bool SaveFileBox(QWidget* window)
 {
-    if (!dialogs_available()) return false;
     char proposed[300];
     std::snprintf(proposed, sizeof proposed, "%s_%s.txt", dep.ident, dest.ident);
-    const QString chosen = run_dialog(window, QFileDialog::AcceptSave, QString::fromLocal8Bit(proposed));
-    if (chosen.isEmpty()) return false;
-    take_chosen_file(chosen);
+    const std::optional<std::string> chosen = run_dialog(window, true, proposed);
+    if (!chosen || chosen->empty()) return false;
+    take_chosen_file(*chosen);
     return true;
 }
 
@@ -104,14 +97,10 @@ bool saveflightplan(QWidget*)
 
 bool RecordingNameBox(QWidget* window, char* name, std::size_t size)
 {
-    if (!dialogs_available() || size == 0) return false;
-    QInputDialog box(window);
-    box.setOption(QInputDialog::NoButtons, false);
-    box.setWindowTitle("Skyvane");
-    box.setLabelText("Please enter a file name for your recording  !");
-    box.setInputMode(QInputDialog::TextInput);
-    if (box.exec() != QDialog::Accepted) return false;
-    const std::string text = box.textValue().toLocal8Bit().toStdString();
-    std::snprintf(name, size, "%.255s", text.c_str());
+    if (size == 0) return false;
+    char typed[256] = "";
+    if (InputBox(window, "Please enter a file name for your recording  !", "Skyvane", typed, sizeof typed) != IDOK)
+        return false;
+    std::snprintf(name, size, "%s", typed);
     return name[0] != '\0';
 }

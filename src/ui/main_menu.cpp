@@ -1,8 +1,6 @@
 #include "ui/main_menu.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QWidget>
 #include <cctype>
@@ -90,12 +88,10 @@ void info(const char* text, const char* title = "Skyvane info screen")
 
 void copy_waypoints()
 {
-    QClipboard* clipboard = QApplication::instance() ? QGuiApplication::clipboard() : nullptr;
-    if (!clipboard) {
+    if (!desktop().set_clipboard_text(waypoint_names_text())) {
         info("ERROR Unable to open clipboard !");
         return;
     }
-    clipboard->setText(QString::fromLocal8Bit(waypoint_names_text().c_str()));
     info("Waypoints copied to clipboard.");
 }
 
@@ -278,8 +274,7 @@ void menu_command(int id)
     case 32790:
         if (!hSimConnect) break;
         if (write_position_placemark("google_earth_pos.kml"))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(
-                QString::fromStdString(std::filesystem::absolute("google_earth_pos.kml").string())));
+            desktop().open_with_shell(std::filesystem::absolute("google_earth_pos.kml").string());
         break;
     case 32791:
         if (!ask_text("Enter 4 letter ICAO search string:", text, sizeof text)) break;

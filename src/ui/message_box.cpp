@@ -1,103 +1,89 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <cstdio>
-#include <cstring>
-#include <deque>
-#include <string>
 
 #include "ui/session_log.h"
 
 bool headless = false;
 
-namespace {
-std::deque<int> box_answers;
-std::deque<std::pair<int, std::string>> input_answers;
+namespace pd = platform::desktop;
 
-void log_box(const char* caption, const char* text)
+namespace {
+pd::Desktop* installed = nullptr;
+bool may_wait = true;
+
+// The answers tests queue through the functions below.
+pd::ScriptedDesktop& queued()
 {
-    const std::string line = std::string("Message box '") + caption + "': " + text;
-    write_dbgline(line.c_str());
-    std::fprintf(stderr, "%s\n", line.c_str());
+    static pd::ScriptedDesktop scripted;
+    return scripted;
 }
 
-// The answer a user gets by pressing Enter: the first button.
-int default_answer(unsigned type)
+void route_log_to_session()
 {
-    switch (type & 0xF) {
-        case MB_YESNO: return IDYES;
-        default: return IDOK;
-    }
+    static const bool done = [] {
+        pd::set_log_sink([](const std::string& line) { write_dbgline(line.c_str()); });
+        return true;
+    }();
+    (void)done;
+}
+
+pd::Desktop& unscripted()
+{
+    if (headless || !QApplication::instance()) return pd::headless_desktop();
+    return pd::qt_desktop();
 }
 }  // namespace
 
-int MessageBox(const char* text, const char* caption, unsigned type)
+pd::Desktop& desktop()
 {
-    if (!box_answers.empty()) {
-        log_box(caption, text);
-        const int answer = box_answers.front();
-        box_answers.pop_front();
-        return answer;
-    }
-    if (headless || !QApplication::instance()) {
-        log_box(caption, text);
-        return default_answer(type);
-    }
-    QMessageBox box;
-    box.setWindowTitle(QString::fromLocal8Bit(caption));
-    box.setText(QString::fromLocal8Bit(text));
-    switch (type & 0xF0) {
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        default: break;
-    }
+    route_log_to_session();
+    if (installed) return *installed;
+    return unscripted();
+}
+
+void use_desktop(pd::Desktop* d) { installed = d; }
+
+void set_boxes_may_wait(bool wait) { may_wait = wait; }
+
+int MessageBox(const char* text, const char* caption, unsigned type, int unattended_answer)
+{
+    pd::Box box;
+    box.text = text ? text : "";
+    box.title = caption ? caption : "";
     switch (type & 0xF) {
-        case MB_OKCANCEL:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Ok);
-            return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
-        case MB_YESNO:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
-            return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
-        default:
-            box.setStandardButtons(QMessageBox::Ok);
-            box.exec();
-            return IDOK;
+    case MB_OKCANCEL: box.buttons = pd::Buttons::ok_cancel; break;
+    case MB_YESNO: box.buttons = pd::Buttons::yes_no; break;
+    default: box.buttons = pd::Buttons::ok; break;
     }
+    switch (type & 0xF0) {
+    case MB_ICONEXCLAMATION: box.icon = pd::Icon::warning; break;
+    case MB_ICONINFORMATION: box.icon = pd::Icon::information; break;
+    case MB_ICONERROR: box.icon = pd::Icon::error; break;
+    default: box.icon = pd::Icon::none; break;
+    }
+    box.unattended_answer = unattended_answer;
+    box.wait = may_wait;
+    pd::Desktop& d = desktop();
+    if (!installed && queued().has_box_answer()) return queued().message_box(box);
+    return d.message_box(box);
 }
 
 int InputBox(QWidget* owner, const char* prompt, const char* title, char* buffer, std::size_t length)
 {
     if (!buffer || length == 0) return 0;
-    std::string text;
-    int result = 2;
-    if (!input_answers.empty()) {
-        log_box(title, prompt);
-        result = input_answers.front().first;
-        text = input_answers.front().second;
-        input_answers.pop_front();
-    } else if (headless || !QApplication::instance()) {
-        log_box(title, prompt);
-        return 2;
-    } else {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(owner, QString::fromLocal8Bit(title), QString::fromLocal8Bit(prompt),
-                                                    QLineEdit::Normal, QString(), &ok);
-        result = ok ? 1 : 2;
-        text = typed.toLocal8Bit().toStdString();
-    }
-    if (result == 1) std::snprintf(buffer, length, "%s", text.c_str());
-    return result;
+    pd::TextRequest request;
+    request.prompt = prompt ? prompt : "";
+    request.title = title ? title : "";
+    request.owner = owner;
+    pd::Desktop& d = desktop();
+    const pd::TextReply reply =
+        !installed && queued().has_text_answer() ? queued().request_text(request) : d.request_text(request);
+    if (reply.result == 1) std::snprintf(buffer, length, "%s", reply.text.c_str());
+    return reply.result;
 }
 
-void queue_box_answer(int answer) { box_answers.push_back(answer); }
-void queue_input_answer(int result, const std::string& text) { input_answers.emplace_back(result, text); }
-void clear_queued_answers()
-{
-    box_answers.clear();
-    input_answers.clear();
-}
+void queue_box_answer(int answer) { queued().queue_box_answer(answer); }
+void queue_input_answer(int result, const std::string& text) { queued().queue_text_answer(result, text); }
+void clear_queued_answers() { queued().clear(); }

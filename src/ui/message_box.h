@@ -1,9 +1,12 @@
 #pragma once
-// The program's message box: the platform's dialog on a desktop; headless, the text goes to the
-// session log and standard error and the default answer is taken, so nothing ever blocks.
+// The program's message box and text request, on the desktop seam (platform/desktop): the Qt
+// dialogs on a desktop; headless, the text goes to the session log and standard error and the
+// default answer is taken, so nothing ever blocks; scripted answers for tests.
 
 #include <cstddef>
 #include <string>
+
+#include "platform/desktop/desktop.h"
 
 class QWidget;
 
@@ -24,7 +27,20 @@ inline constexpr int IDNO = 7;
 // True while no window may be shown (the --headless option).
 extern bool headless;
 
-int MessageBox(const char* text, const char* caption, unsigned type);
+// The desktop every box, text request, file dialog, clipboard use and shell "open" goes to:
+// the one installed by use_desktop; else the scripted answers while some are queued; else the
+// headless desktop when `headless` is set or there is no application object; else Qt's.
+platform::desktop::Desktop& desktop();
+// Installs `d` for everything (tests); null goes back to the choice above.
+void use_desktop(platform::desktop::Desktop* d);
+
+// Boxes wait for their answer only where the event loop may run again: not before the loop runs
+// and not inside a control cycle. Elsewhere a box is shown without waiting and its unattended
+// answer is taken. The frame says which applies; true until it does.
+void set_boxes_may_wait(bool may_wait);
+
+// `unattended_answer`: what the box answers when nobody can (0: the default button's, OK or Yes).
+int MessageBox(const char* text, const char* caption, unsigned type, int unattended_answer = 0);
 
 // Asks for one line of text: 1 on OK (the text, cut to length - 1 characters, in `buffer`), 2 when
 // cancelled or closed, 0 when no dialog could be shown. Headless: 2 without asking.

@@ -119,17 +119,28 @@ TEST_F(ApPanelWidgets, ClosingOffersAnUnsavedImportedPlanForSaving)
 {
     fp_imported = true;
     fp_saved = false;
-    headless = true;  // nobody to answer: no question, nothing saved
-    panel_widget_.reset();
-    EXPECT_EQ(session_log().find("Save imported flightplan"), std::string::npos);
-
-    headless = false;
-    panel_widget_.reset(create_ap_panel(nullptr));
-    queue_box_answer(IDNO);
+    headless = true;  // nobody to answer: the question is logged and answered No, nothing saved
     panel_widget_.reset();
     EXPECT_NE(session_log().find("Message box 'Skyvane': Save imported flightplan to SKV format ?"), std::string::npos);
-    clear_queued_answers();
-    headless = true;
+    EXPECT_EQ(session_log().find("file dialog"), std::string::npos) << session_log();
+    EXPECT_FALSE(fp_saved);
+
+    // Answered Yes, the save dialog follows and the plan is written where it says.
+    platform::desktop::ScriptedDesktop scripted;
+    use_desktop(&scripted);
+    const std::string chosen = (log_dir_ / "imported.txt").string();
+    scripted.queue_box_answer(IDYES);
+    scripted.queue_file_answer(chosen);
+    panel_widget_.reset(create_ap_panel(nullptr));
+    panel_widget_.reset();
+    use_desktop(nullptr);
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    EXPECT_EQ(scripted.boxes[0].buttons, platform::desktop::Buttons::yes_no);
+    EXPECT_EQ(scripted.boxes[0].icon, platform::desktop::Icon::warning);
+    ASSERT_EQ(scripted.file_requests.size(), 1u);
+    EXPECT_TRUE(scripted.file_requests[0].save);
+    EXPECT_TRUE(fp_saved);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
     fp_imported = false;
 }
 

@@ -28,14 +28,16 @@ protected:
         clear_queued_answers();
         CycleFixture::TearDown();
     }
-    // Session-log lines that name a message box, since the last call.
+    // Session-log lines that name a message box or a text request, since the last call.
     std::vector<std::string> boxes()
     {
         std::vector<std::string> out;
         std::istringstream in(session_log());
         int n = 0;
         for (std::string line; std::getline(in, line);)
-            if (line.find("Message box") != std::string::npos && n++ >= seen_) out.push_back(line);
+            if ((line.find("Message box") != std::string::npos || line.find("Text request") != std::string::npos) &&
+                n++ >= seen_)
+                out.push_back(line);
         seen_ += int(out.size());
         return out;
     }
@@ -114,6 +116,34 @@ TEST_F(MainMenu, GpsWaypointHereIsStoredInCapitals)
     EXPECT_EQ(fixindexmax, before + 1);
     free_navdata();
     std::filesystem::current_path(cwd);
+}
+
+// Clipboard and shell "open" go through the desktop seam: the waypoint names to the clipboard,
+// the position placemark to the program the desktop has for KML files.
+TEST_F(MainMenu, ClipboardAndShellOpenGoThroughTheDesktop)
+{
+    platform::desktop::ScriptedDesktop scripted;
+    use_desktop(&scripted);
+    app->fplinecount = 2;
+    std::snprintf(app->fplines[0].text, sizeof app->fplines[0].text, "%s", "waypoint 3000 100 SFO 37.6 -122.3");
+    std::snprintf(app->fplines[1].text, sizeof app->fplines[1].text, "%s", "waypoint 3000 100 OAK 37.7 -122.2");
+    menu_command(32780);
+    EXPECT_EQ(scripted.clipboard_text(), "SFO OAK ");
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    EXPECT_EQ(scripted.boxes[0].text, "Waypoints copied to clipboard.");
+    scripted.clipboard_available = false;
+    menu_command(32780);
+    ASSERT_EQ(scripted.boxes.size(), 2u);
+    EXPECT_EQ(scripted.boxes[1].text, "ERROR Unable to open clipboard !");
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir_);
+    menu_command(32790);
+    std::filesystem::current_path(cwd);
+    use_desktop(nullptr);
+    ASSERT_EQ(scripted.opened.size(), 1u);
+    EXPECT_EQ(scripted.opened[0], (log_dir_ / "google_earth_pos.kml").string());
+    EXPECT_TRUE(std::filesystem::exists(log_dir_ / "google_earth_pos.kml"));
 }
 
 TEST_F(MainMenu, MenuBarCarriesEveryItem)
