@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
-  libsfml-dev xvfb xauth libgl1-mesa-dri libmpg123-dev
+  libsfml-dev xvfb xauth libgl1-mesa-dri libmpg123-dev libx11-dev libxtst-dev
   espeak-ng-data libespeak-ng-dev libpocketsphinx-dev pocketsphinx-en-us libsamplerate0-dev
   libpugixml-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
