@@ -385,6 +385,20 @@ bool fly_holding(bool left)
     return true;
 }
 
+// The ILS landing sets its approach speeds as it goes; with the speed channel off they would not
+// be flown (a jet left on idle thrust gathered 240 kt down the glide path and landed at it). As
+// the other fly commands do, an idle speed channel is engaged, here at the first leg's speed.
+void engage_ils_speed(Autopilot& a)
+{
+    if (a.apson) return;
+    a.targetspeed = (approach_entry_speed + CLIMBOUT_SPEED_MARGIN_KT) * KNOTS;
+    update_spd_display();
+    a.apsmode = 2;
+    a.apson = 1;
+    a.speederrorsum = 0.0;
+    set_button(BTN_SPD, true);
+}
+
 // fly [word] ilslanding [target words]; `at` is the word "ilslanding".
 bool fly_ilslanding(const CommandLine& l, int at, bool& result)
 {
@@ -416,6 +430,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
         a.targetaltitude = (getairportelevation(code) + approach_entry_altitude) * FEET;
         update_alt_display();
         a.apvmode = 5;
+        engage_ils_speed(a);
         result = true;
         return true;
     }
@@ -430,6 +445,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
         trackingmode = TRACK_ILS;
         trackingstep = 0;
         a.fpwaiting = 1;
+        engage_ils_speed(a);
         result = true;
         return true;
     }

@@ -26,6 +26,7 @@ namespace {
 constexpr int TYPE_AIRCRAFT = 1, TYPE_HELICOPTER = 2, TYPE_ILS = 14;
 constexpr double CDI_FULL_SCALE = 2.5;         // dots
 constexpr double DEG_PER_DOT = 3.0;            // localiser correction
+constexpr double PEGGED_INTERCEPT_DEG = 30.0;  // to the localiser course, needle at full scale
 constexpr double TAXI_SPEED_MPS = 7.71666;     // 15 kt
 
 void announce(const char* text) { add_keyb_buffer(text, 1); }
@@ -78,6 +79,13 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
             const double base = a.targetdistance > 1500.0 ? addheadings(far_base, drift_correction())
                                                           : addheadings(loccourse, drift_correction());
             a.turnheading(addheadings(base, DEG_PER_DOT * a.cdi), 1.0);
+        } else if (trackingmode == 6) {
+            // The ILS landing manoeuvre has no heading of the operator's to fall back on (it is
+            // whatever the aircraft flew when the runway was selected): with the needle at full
+            // scale, e.g. after overshooting the localiser from a steep turn-in, intercept it at
+            // 30 degrees from the side the needle shows. Held on that stale heading the aircraft
+            // flew away from the localiser while the glide path law took it down to the ground.
+            a.turnheading(addheadings(loccourse, a.cdi > 0.0 ? PEGGED_INTERCEPT_DEG : -PEGGED_INTERCEPT_DEG), 1.0);
         } else {
             a.turnheading(a.targetheading, 1.0);
         }

@@ -340,6 +340,26 @@ TEST_F(ManoeuvreSetup, IlsLandingNeedsAnIlsRunwayOrAnAirport)
     EXPECT_NEAR(app->targetaltitude, (40.0 + NORMAL_APPROACH_ENTRY_ALTITUDE_FT) * FEET, 1e-9);
 }
 
+TEST_F(ManoeuvreSetup, IlsLandingEngagesAnIdleSpeedChannelAndLeavesAnEngagedOneAlone)
+{
+    // Off: engaged at the first leg's speed, so that the approach speeds the landing sets are flown.
+    const double saved_speed = approach_entry_speed;
+    approach_entry_speed = 150.0;
+    app->apson = 0;
+    app->targetspeed = 0.0;
+    ASSERT_TRUE(command("fly ilslanding KILS 25"));
+    EXPECT_EQ(app->apson, 1);
+    EXPECT_EQ(app->apsmode, 2);
+    EXPECT_NEAR(app->targetspeed, (150.0 + 20.0) * KNOTS, 1e-9);
+
+    // On: the operator's speed stays until the landing's own steps change it.
+    app->apson = 1;
+    app->targetspeed = 60.0;
+    ASSERT_TRUE(command("fly ilslanding KILS 25"));
+    EXPECT_DOUBLE_EQ(app->targetspeed, 60.0);
+    approach_entry_speed = saved_speed;
+}
+
 TEST_F(ManoeuvreSetup, IlsLandingKeepsEntrySettingsThatAreGiven)
 {
     ils_entry_distance = 8.0;

@@ -22,6 +22,7 @@
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
+#include "settings/settings_globals.h"
 #include "sim/simulator.h"
 #include "ui/console.h"
 #include "ui/sim_start.h"
@@ -362,6 +363,52 @@ const LandingCase ils_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, IlsLanding, ::testing::ValuesIn(ils_cases), landing_name);
+
+// The short approach geometry set up from the command line, nothing engaged before: the jet turns
+// in onto the localiser 6 nm out at close to 50 degrees and overshoots it, and the landing has to
+// fly its own speeds. (Held on its stale heading with the needle at full scale, and on idle thrust,
+// it landed 1.3 km beside the runway at 240 kt.)
+TEST_F(Manoeuvres, JetShortIlsLandingWithNothingEngagedLandsInTheBox)
+{
+    // The approach geometry is process-wide: put back what the other landings fly.
+    struct Geometry {
+        double ils = ils_entry_distance, alt = approach_entry_altitude, dist = approach_entry_distance,
+               offset = approach_entry_offset_deg;
+        ~Geometry()
+        {
+            ils_entry_distance = ils, approach_entry_altitude = alt, approach_entry_distance = dist;
+            approach_entry_offset_deg = offset;
+        }
+    } kept;
+    start(southeast("b747", still, 180));
+    Autopilot& a = *app;
+    ASSERT_TRUE(command("set ils short"));
+    ASSERT_TRUE(command("fly ilslanding KSFO 28R"));
+    TouchdownWatch w;
+    bool completed = false;
+    int established_step = 0;
+    double end_along = 0, end_right = 0;
+    for (double t = 0; t < 1800.0 && !completed; t += 10.0) {
+        fly(10.0, [&] {
+            w.step(a, runway_);
+            if (trackingmode == TRACK_ILS) established_step = std::max(established_step, trackingstep);
+            if (!completed && established_step >= 5 && trackingmode == 0 && a.onground && a.groundspeed < 1.0) {
+                completed = true;
+                offsets(end_along, end_right);
+            }
+        });
+    }
+    std::printf("b747 set ils short, fly ilslanding, nothing engaged: step %d, completed %d, stopped %.0f m past, "
+                "%.1f m right\n",
+                established_step, completed, end_along, end_right);
+    print_touchdowns("short ILS", w);
+    EXPECT_GE(established_step, 5);
+    ASSERT_EQ(w.touchdowns.size(), 1u);
+    expect_in_box(w.touchdowns[0], Box{});
+    EXPECT_TRUE(completed);
+    EXPECT_LT(end_along, RUNWAY_LENGTH_M);
+    EXPECT_LT(std::fabs(end_right), 30.0);
+}
 
 class Autolanding : public Manoeuvres, public ::testing::WithParamInterface<LandingCase> {};
 
