@@ -311,10 +311,10 @@ void load_startup_settings(const char* path)
         log_once(path, "could not read", unreadable, "; their settings keep their defaults, the lines stay as they are.");
 }
 
-void SaveAPIni(int /*mode*/, const char* path)
+bool SaveAPIni(int /*mode*/, const char* path)
 {
     add_keyb_buffer("Saving parameters ...", 0);
-    if (!path) return;
+    if (!path) return false;
     char buf[64];
     std::vector<pp::Entry> entries;
     std::snprintf(buf, sizeof buf, "%6.4f", version);
@@ -330,9 +330,12 @@ void SaveAPIni(int /*mode*/, const char* path)
         if (unread != unread_keys.end() && unread->second == value) continue;  // the user's text stays
         entries.push_back({k->key, std::move(value)});
     }
-    if (!pp::write(path, SETTINGS_GENERAL, entries))
-        log_once(path, "could not be written;", {}, " the settings of this session are not saved.");
+    const bool written = pp::write(path, SETTINGS_GENERAL, entries);
+    const int write_errno = errno;
+    if (!written) log_once(path, "could not be written;", {}, " the settings of this session are not saved.");
     add_keyb_buffer("Done.", 0);
+    errno = write_errno;  // the caller reports why
+    return written;
 }
 
 bool save_directory_settings(const char* path)

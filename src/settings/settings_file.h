@@ -24,7 +24,9 @@ inline constexpr const char* SETTINGS_FLIGHTPLAN = "Skyvane.Flightplan";
 void LoadAPIni(int mode, const char* path);
 
 // Writes the settings saved at shutdown to `path` in one atomic write (`mode` is not used).
-void SaveAPIni(int mode, const char* path);
+// False when the file could not be written: it is then unchanged, and errno tells why when the
+// system said.
+bool SaveAPIni(int mode, const char* path);
 
 // The settings the start-up sequence reads before the windows exist: the main window's place,
 // tooltips, notification sounds, complete stop, server start, topmost panels, sound preservation

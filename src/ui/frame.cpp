@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "commands/flightplan_check.h"
 #include "commands/flightplan_commands.h"
@@ -18,6 +25,7 @@
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
+#include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
@@ -36,6 +44,7 @@
 #include "ui/sim_start.h"
 #include "ui/telemetry.h"
 #include "ui/window_snapshots.h"
+#include "voice/speech.h"
 
 QWidget* hApWindow = nullptr;
 bool initmodule = false;
@@ -49,7 +58,13 @@ std::uint64_t run_start_ms = 0;     // clock reading when the message loop start
 std::atomic<bool> stop_signalled{false};
 bool exec_posted = false;  // the --exec lines have been handed to the console
 bool plan_started = false; // the --plan file has been loaded and its run requested
-int exit_code = 0;         // of the message loop: 1 a plan that failed, 3 one --duration cut short
+int exit_code = 0;         // of the message loop: 1 a plan that failed, 3 one --duration cut short,
+                           // 4 settings that could not be saved
+bool in_tick = false;      // a control cycle is running (a dialog inside it runs the event loop)
+bool first_tick_logged = false;
+// Wall time at process start (static initialisation), for the start-up time in the log.
+const auto process_start = std::chrono::steady_clock::now();
+int instance_lock_fd = -1; // held for the whole run: one Skyvane per home directory
 
 void on_stop_signal(int) { stop_signalled = true; }
 
@@ -106,6 +121,23 @@ void check_plan_end(bool out_of_time)
 // One tick of the 100 ms timer (back to back on the virtual clock in a fast run).
 void timer_tick()
 {
+    // A dialog opened inside a cycle runs the event loop, whose timer would start the next cycle
+    // inside the first; it waits for the first to return instead.
+    if (in_tick) {
+        static bool said = false;
+        if (!said) write_dbgline("Control cycle postponed: the previous one waits for a dialog. ");
+        said = true;
+        return;
+    }
+    in_tick = true;
+    set_boxes_may_wait(false);
+    struct Leave {
+        ~Leave()
+        {
+            in_tick = false;
+            set_boxes_may_wait(true);
+        }
+    } leave;
     if (frame_options.fast) platform::clock_tick();
     run_posted_commands();
     PreStepTimerProc();
@@ -123,8 +155,26 @@ void timer_tick()
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
     const bool out_of_time = frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s;
     if (frame_options.fast) check_plan_end(out_of_time);
+    if (!first_tick_logged) {
+        first_tick_logged = true;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              process_start);
+        char line[80];
+        std::snprintf(line, sizeof line, "First control cycle %i ms after start.", static_cast<int>(ms.count()));
+        write_dbgline(line);
+    }
     if (stop_signalled || out_of_time)
         request_shutdown();
+}
+
+// Why the settings file could not be written, in words.
+std::string save_failure_reason(int error)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(SETTINGS_FILE, ec) && !std::filesystem::is_regular_file(SETTINGS_FILE, ec))
+        return "it is not a regular file";
+    if (error) return std::strerror(error);
+    return "the file could not be replaced";
 }
 
 void module_init()
@@ -163,9 +213,34 @@ void module_deinit()
             write_dbgline("Simconnect connection close failed. ");
         hSimConnect = nullptr;
     }
-    save_directory_settings(SETTINGS_FILE);
-    SaveAPIni(1, SETTINGS_FILE);
-    write_dbgline("skyvane.ini is updated. ");
+    // A manoeuvre flying true headings for itself puts the operator's choice back at its end;
+    // that choice is the one saved.
+    const bool flown_trueheadings = use_trueheadings;
+    if (trackingmode != 0) use_trueheadings = ouse_trueheadings;
+    errno = 0;
+    bool saved = save_directory_settings(SETTINGS_FILE);
+    int save_errno = errno;
+    if (!SaveAPIni(1, SETTINGS_FILE)) {
+        if (saved) save_errno = errno;
+        saved = false;
+    }
+    use_trueheadings = flown_trueheadings;
+    if (saved) {
+        write_dbgline("skyvane.ini is updated. ");
+    } else {
+        // The old file stays as it was (every write replaces it whole or not at all).
+        const std::string text = "Unable to save skyvane.ini: " + save_failure_reason(save_errno);
+        MessageBox(text.c_str(), "Error", MB_OK | MB_ICONERROR);
+        if (exit_code == 0) exit_code = 4;
+    }
+    if (speechoutput) {
+        stop_speech_output();
+        write_dbgline("speechoutput pointer deleted. ");
+    }
+    if (speechrecognition) {
+        stop_speech_recognition();
+        write_dbgline("speechrecognition pointer deleted. ");
+    }
     destroy_autopilot();
     free_navdata();
     telemetry_close();
@@ -248,6 +323,20 @@ int WinMain(const FrameOptions& options)
     frame_options = options;
     sc::select_backend(options.sim.c_str());
     headless = options.headless;
+    set_boxes_may_wait(false);  // until the event loop runs
+    // One Skyvane per home directory: a second one would overwrite the first one's session log
+    // and settings. The lock goes with the process, however it ends.
+    instance_lock_fd = ::open(".skyvane.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (instance_lock_fd >= 0 && ::flock(instance_lock_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const std::string text = "Skyvane is already running in this home directory (" +
+                                 std::filesystem::current_path().string() + ").";
+        std::fprintf(stderr, "skyvane: %s\n", text.c_str());
+        if (!options.headless) {
+            set_boxes_may_wait(true);
+            MessageBox(text.c_str(), "Skyvane", MB_OK | MB_ICONEXCLAMATION);
+        }
+        return 1;
+    }
     if (options.fast)
         platform::clock_use_virtual();
     else
@@ -282,12 +371,16 @@ int WinMain(const FrameOptions& options)
         }
     }
 
+    if (speechrecognition) start_speech_recognition();
+    if (speechoutput) start_speech_output();
+
     // The EFIS panel after the autopilot panel; without a display it exists without a map surface.
     if (create_efis_panel(hSkvWindow) && options.headless) hEfisWindow->hide();
 
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
     run_start_ms = platform::clock_tickcount_ms();
+    QTimer::singleShot(0, [] { set_boxes_may_wait(true); });  // the loop runs: boxes may wait
     if (options.duration_s == 0.0) request_shutdown();
     return QApplication::exec();
 }

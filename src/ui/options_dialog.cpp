@@ -5,12 +5,21 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/manoeuvres.h"
 #include "platform/profile/profile.h"
 #include "settings/settings_file.h"
 #include "settings/settings_globals.h"
+#include "ui/ap_panel.h"
 #include "ui/frame_state.h"
+#include "ui/message_box.h"
+#include "voice/speech.h"
 
 QDialog* hOptionsPanel = nullptr;
 
@@ -68,10 +77,15 @@ void options_initial_states(bool* checked, const char* path)
     }
 }
 
-void options_apply(const bool* checked, const char* path)
+bool options_apply(const bool* checked, const char* path)
 {
     const bool panel = hApWindow != nullptr;
     bool store_windows = false;
+    std::vector<const char*> keys;
+    // While a manoeuvre flies true headings for itself, the operator's choice is the one it
+    // puts back at its end: the box sets that one, and the file gets it.
+    const bool manoeuvre_headings = trackingmode != 0;
+    const bool flown_trueheadings = use_trueheadings;
     for (int i = 0; i < option_box_count; ++i) {
         const OptionBoxDef& d = option_boxes[i];
         if (d.needs_panel && !panel) continue;  // a disabled box changes nothing
@@ -79,18 +93,38 @@ void options_apply(const bool* checked, const char* path)
             store_windows = checked[i];
             continue;
         }
-        *d.setting = d.inverted ? !checked[i] : checked[i];
-        write_setting(d.key, path);
+        bool* setting = d.setting == &use_trueheadings && manoeuvre_headings ? &ouse_trueheadings : d.setting;
+        *setting = d.inverted ? !checked[i] : checked[i];
+        keys.push_back(d.key);
+        // Checking a speech box also starts it; unchecking only clears the switch.
+        if (d.setting == &speechoutput && checked[i]) start_speech_output();
+        if (d.setting == &speechrecognition && checked[i]) start_speech_recognition();
     }
-    if (!store_windows) return;
-    store_geometry(hApWindow, apxpos, apypos, apfullwidth, apfullheight);
-    store_geometry(hEfisWindow, efxpos, efypos, efisfullwidth, efisfullheight);
-    // The panel's owner is the hidden main window.
-    store_geometry(hApWindow ? hApWindow->parentWidget() : nullptr, fwxpos, fwypos, fwwidth, fwheight);
-    for (const char* key : {"APPanelXPos", "APPanelYPos", "APPanelWidth", "APPanelHeight", "EFPanelXPos",
-                            "EFPanelYPos", "EFPanelWidth", "EFPanelHeight", "UserZoom", "SkvWindowXPos",
-                            "SkvWindowYPos", "SkvWindowWidth", "SkvWindowHeight"})
-        write_setting(key, path);
+    if (store_windows) {
+        store_geometry(hApWindow, apxpos, apypos, apfullwidth, apfullheight);
+        store_geometry(hEfisWindow, efxpos, efypos, efisfullwidth, efisfullheight);
+        // The panel's owner is the hidden main window.
+        store_geometry(hApWindow ? hApWindow->parentWidget() : nullptr, fwxpos, fwypos, fwwidth, fwheight);
+        for (const char* key : {"APPanelXPos", "APPanelYPos", "APPanelWidth", "APPanelHeight", "EFPanelXPos",
+                                "EFPanelYPos", "EFPanelWidth", "EFPanelHeight", "UserZoom", "SkvWindowXPos",
+                                "SkvWindowYPos", "SkvWindowWidth", "SkvWindowHeight"})
+            keys.push_back(key);
+    }
+    // Every key in one replacement of the file: all of them land or none does.
+    if (manoeuvre_headings) use_trueheadings = ouse_trueheadings;
+    const std::vector<std::pair<std::string, std::string>> values = settings_values();
+    if (manoeuvre_headings) use_trueheadings = flown_trueheadings;
+    std::vector<platform::profile::Entry> entries;
+    for (const char* key : keys)
+        for (const auto& [name, value] : values)
+            if (name == key) entries.push_back({name, value});
+    errno = 0;
+    if (platform::profile::write(path, SETTINGS_GENERAL, entries)) return true;
+    const int error = errno;
+    const std::string text =
+        std::string("Unable to save skyvane.ini: ") + (error ? std::strerror(error) : "the file could not be replaced");
+    MessageBox(text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 bool open_options_dialog(QWidget* owner)
@@ -127,6 +161,8 @@ bool open_options_dialog(QWidget* owner)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
     QObject::connect(dialog, &QObject::destroyed, [] { hOptionsPanel = nullptr; });
     hOptionsPanel = dialog;
+    // 212 x 250 dialog units, as large again when the captions need it.
+    dialog->resize(dlu_to_px(0, 0, 212, 250).size().expandedTo(dialog->sizeHint()));
     dialog->show();
     dialog->move(200, 200);
     return true;

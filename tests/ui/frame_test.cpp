@@ -1,9 +1,14 @@
 // The whole program, run as users and CI run it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +56,7 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     EXPECT_EQ(r.log[0], "Session debug file created for writing. ");
     EXPECT_EQ(r.log[3], "Aerovane.exe Version: 1.51");
     EXPECT_EQ(r.log[5], "Hidden main Aerovane window created. ");
-    const std::vector<std::string> tail(r.log.end() - 9, r.log.end());
+    const std::vector<std::string> tail(r.log.end() - 11, r.log.end());
     EXPECT_EQ(tail[0], std::string(64, '-'));
     EXPECT_EQ(tail[1].rfind("Session closed at: ", 0), 0u) << tail[1];
     EXPECT_EQ(tail[2], std::string(64, '-'));
@@ -59,8 +64,23 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     EXPECT_EQ(tail[4], "Prestep timer killed. ");
     EXPECT_EQ(tail[5], "Simconnect connection closed. ");
     EXPECT_EQ(tail[6], "skyvane.ini is updated. ");
-    EXPECT_EQ(tail[7], "Memory deallocated. ");
-    EXPECT_EQ(tail[8], "Session_dbg file closed normally. ");
+    EXPECT_EQ(tail[7], "speechoutput pointer deleted. ");  // the shipped settings switch both on
+    EXPECT_EQ(tail[8], "speechrecognition pointer deleted. ");
+    EXPECT_EQ(tail[9], "Memory deallocated. ");
+    EXPECT_EQ(tail[10], "Session_dbg file closed normally. ");
+    // Start-up in its order: offscreen, the hot keys are application shortcuts, said once.
+    std::vector<std::string> order;
+    for (const std::string& line : r.log)
+        for (const char* wanted : {"Hidden main Aerovane window created. ", "Skyvane init OK!",
+                                   "Reading NAV targets into memory ....", "Registering hotkeys ....",
+                                   "Hot keys act only while a Skyvane window has the focus (no X11 display in use).",
+                                   "Registering hotkeys done. ", "First control cycle "})
+            if (line.rfind(wanted, 0) == 0) order.push_back(wanted);
+    const std::vector<std::string> expected_order = {
+        "Hidden main Aerovane window created. ", "Skyvane init OK!", "Reading NAV targets into memory ....",
+        "Registering hotkeys ....", "Hot keys act only while a Skyvane window has the focus (no X11 display in use).",
+        "Registering hotkeys done. ", "First control cycle "};
+    EXPECT_EQ(order, expected_order);
     // The built-in simulator was there from the start.
     EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Connected to SimConnect !"), r.log.end());
     std::filesystem::remove_all(dir);
@@ -233,5 +253,132 @@ TEST(Frame, SnapshotsOfEveryWindowAndMenu)
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "pictures" / "aerovane.png")) << "the hidden main window";
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+std::vector<std::string> read_lines(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string read_text(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// One Skyvane per home directory: a second says so and exits 1, leaving the first one's session
+// log alone. SIGTERM ends the first in order: exit 0, the log's last line as after Exit.
+TEST(Frame, SecondInstanceIsRefusedAndSigtermShutsDownInOrder)
+{
+    const auto dir = temp_dir("twice");
+    std::filesystem::create_directories(dir);
+    const pid_t first = fork();
+    if (first == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        // Real clock, no end of its own: only the signal ends it.
+        execl(SKYVANE_BINARY, SKYVANE_BINARY, "--headless", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(first, 0);
+    // Wait (bounded) until its control cycle runs.
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const std::string& line : read_lines(dir / "session_dbg.txt"))
+            if (line.rfind("First control cycle ", 0) == 0) running = true;
+    }
+    ASSERT_TRUE(running) << read_text(dir / "session_dbg.txt");
+    const std::string first_log = read_text(dir / "session_dbg.txt");
+
+    const RunResult second = run_skyvane("--headless --fast --duration 5", dir);
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_NE(second.output.find("skyvane: Skyvane is already running in this home directory ("), std::string::npos)
+        << second.output;
+    EXPECT_EQ(read_text(dir / "session_dbg.txt").rfind(first_log, 0), 0u) << "the first one's log is untouched";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 400 && done == 0; ++i) {  // a hang fails after 20 s instead of blocking
+        done = waitpid(first, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (done == 0) {
+        kill(first, SIGKILL);
+        waitpid(first, &status, 0);
+        FAIL() << "SIGTERM did not end the run";
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+    RecordProperty("sigterm_to_exit_ms", static_cast<int>(ms));
+    std::printf("SIGTERM to process end: %lld ms\n", static_cast<long long>(ms));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::vector<std::string> log = read_lines(dir / "session_dbg.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Session_dbg file closed normally. ");
+    EXPECT_NE(std::find(log.begin(), log.end(), "skyvane.ini is updated. "), log.end());
+
+    // The first one gone, the home directory is free again.
+    EXPECT_EQ(run_skyvane("--headless --fast --duration 1", dir).exit_code, 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Settings that cannot be saved: the message names the reason, the old file stays, exit 4.
+// (Tests run as root, where a read-only directory is still writable; the write fails here
+// because the file is a directory, and because the file-size limit stops the new copy the way a
+// full disk would.)
+TEST(Frame, SettingsThatCannotBeSavedExitFour)
+{
+    const auto dir = temp_dir("nosave");
+    std::filesystem::create_directories(dir / "skyvane.ini");
+    RunResult r = run_skyvane("--headless --fast --duration 1", dir);
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    EXPECT_NE(r.output.find("Message box 'Error': Unable to save skyvane.ini: it is not a regular file"),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "skyvane.ini"));
+    EXPECT_EQ(std::find(r.log.begin(), r.log.end(), "skyvane.ini is updated. "), r.log.end());
+    EXPECT_EQ(r.log.back(), "Session_dbg file closed normally. ");
+    std::filesystem::remove_all(dir / "skyvane.ini");
+
+    // A settings file larger than the limit on the size of files the program may write (128
+    // blocks: 64 KB in sh, 128 KB in bash); its session log stays under it.
+    std::string old_text = read_text(SKYVANE_TEST_SOURCE_DIR "/data/skyvane.ini");
+    while (old_text.size() < 160 * 1024) old_text += "; a comment line the user keeps in the file, padding it out\n";
+    std::ofstream(dir / "skyvane.ini") << old_text;
+    r = run_skyvane("--headless --fast --duration 1", dir);  // may complete aircraft lines
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_LT(std::filesystem::file_size(dir / "session_dbg.txt"), 48u * 1024u);
+    // Written as the program would not write it, so that saving must replace the file.
+    old_text = read_text(dir / "skyvane.ini");
+    const auto at = old_text.find("APMaxBank=45.0\n");
+    ASSERT_NE(at, std::string::npos);
+    old_text.replace(at, 15, "APMaxBank=45\n");
+    std::ofstream(dir / "skyvane.ini", std::ios::trunc) << old_text;
+    const std::string cmd = "cd '" + dir.string() + "' && (trap '' XFSZ; ulimit -f 128; '" SKYVANE_BINARY
+                            "' --headless --fast --duration 1) 2>&1";
+    std::string output;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    const int status = pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 4) << output;
+    EXPECT_NE(output.find("Unable to save skyvane.ini: File too large"), std::string::npos) << output;
+    EXPECT_EQ(read_text(dir / "skyvane.ini"), old_text) << "the old file is kept whole";
     std::filesystem::remove_all(dir);
 }

@@ -3,9 +3,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "../support/cycle_fixture.h"
+#include "flightcontrol/manoeuvres.h"
 #include "settings/settings_globals.h"
+#include "ui/message_box.h"
 #include "ui/options_dialog.h"
+#include "voice/speech.h"
 
 namespace {
 
@@ -82,6 +87,83 @@ TEST_F(OptionsDialog, WithoutThePanelItsBoxesChangeNothing)
     options_apply(checked, path().c_str());
     EXPECT_TRUE(autobrakes);
     EXPECT_EQ(file_text().find("AutoBrakes"), std::string::npos);
+}
+
+// A checked speech box starts its part (a hook in this build, said once in the log); an
+// unchecked one only clears the switch.
+TEST_F(OptionsDialog, CheckedSpeechBoxesStartSpeech)
+{
+    stop_speech_output();  // whatever an earlier test started
+    stop_speech_recognition();
+    bool checked[64];
+    options_initial_states(checked, path().c_str());
+    checked[index_of(1009)] = false;
+    checked[index_of(1015)] = false;
+    ASSERT_TRUE(options_apply(checked, path().c_str()));
+    EXPECT_FALSE(speechoutput);
+    EXPECT_EQ(session_log().find("Speech output is not available"), std::string::npos);
+    checked[index_of(1009)] = true;
+    checked[index_of(1015)] = true;
+    for (int twice = 0; twice < 2; ++twice) ASSERT_TRUE(options_apply(checked, path().c_str()));
+    const std::string log = session_log();
+    const auto first = log.find("Speech output is not available in this build. ");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Speech output is not available", first + 1), std::string::npos) << "said once";
+    EXPECT_NE(log.find("Speech recognition is not available in this build. "), std::string::npos) << log;
+}
+
+// While a manoeuvre flies true headings for itself, the heading box is the operator's choice,
+// which the manoeuvre puts back at its end; the file gets that choice.
+TEST_F(OptionsDialog, HeadingBoxDuringAManoeuvreSetsTheOperatorsChoice)
+{
+    const int saved_mode = trackingmode;
+    trackingmode = 1;
+    use_trueheadings = true;     // flown by the manoeuvre
+    ouse_trueheadings = false;   // the operator's
+    bool checked[64];
+    options_initial_states(checked, path().c_str());
+    checked[index_of(1011)] = true;  // magnetic
+    ASSERT_TRUE(options_apply(checked, path().c_str()));
+    EXPECT_TRUE(use_trueheadings) << "the manoeuvre keeps flying true headings";
+    EXPECT_FALSE(ouse_trueheadings);
+    EXPECT_NE(file_text().find("UseTrueHeadings=0"), std::string::npos) << file_text();
+    checked[index_of(1011)] = false;
+    ASSERT_TRUE(options_apply(checked, path().c_str()));
+    EXPECT_TRUE(ouse_trueheadings);
+    EXPECT_NE(file_text().find("UseTrueHeadings=1"), std::string::npos) << file_text();
+    trackingmode = saved_mode;
+    use_trueheadings = ouse_trueheadings = false;
+}
+
+// OK writes all its keys in one replacement of the file. When the file cannot be replaced (here
+// it is a directory: running as root, permissions would not stop the write), nothing is written,
+// the operator is told why, and the switches still hold for the session.
+TEST_F(OptionsDialog, OkThatCannotSaveSaysSoAndKeepsTheFile)
+{
+    const bool was_headless = headless;
+    headless = true;  // the failure's box answers at once
+    {
+        std::ofstream out(path());
+        out << "[Skyvane.General]\n; mine\nAutoBrakes=1\n";
+    }
+    bool checked[64];
+    options_initial_states(checked, path().c_str());
+    checked[index_of(1014)] = false;
+    checked[index_of(1017)] = true;  // window places too
+    ASSERT_TRUE(options_apply(checked, path().c_str()));
+    const std::string text = file_text();
+    EXPECT_NE(text.find("; mine\nAutoBrakes=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SkvWindowHeight="), std::string::npos) << text;
+
+    const std::string dir_path = (log_dir_ / "ini-dir").string();
+    std::filesystem::create_directories(dir_path);
+    autobrakes = true;
+    EXPECT_FALSE(options_apply(checked, dir_path.c_str()));
+    EXPECT_FALSE(autobrakes) << "the session keeps the operator's choice";
+    EXPECT_TRUE(std::filesystem::is_directory(dir_path));
+    EXPECT_NE(session_log().find("Message box 'Error': Unable to save skyvane.ini: "), std::string::npos)
+        << session_log();
+    headless = was_headless;
 }
 
 }  // namespace
