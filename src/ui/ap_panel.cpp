@@ -346,13 +346,23 @@ void ApPanel::refresh_console()
 {
     const std::string text = console_text();
     if (text == shown_console_) return;
-    shown_console_ = text;
-    std::string lf;
-    for (char c : text)
-        if (c != '\r') lf += c;
     auto* console = child<QPlainTextEdit>(this, 40082);
     if (!console) return;
-    console->setPlainText(QString::fromStdString(lf));
+    // Usually lines were only added at the end: those go in alone, which keeps a reply cheap.
+    // When old text left the front, the whole field is written again.
+    const bool appended = !shown_console_.empty() && text.size() > shown_console_.size() &&
+                          text.compare(0, shown_console_.size(), shown_console_) == 0;
+    std::string lf;
+    for (std::size_t i = appended ? shown_console_.size() : 0; i < text.size(); ++i)
+        if (text[i] != '\r') lf += text[i];
+    shown_console_ = text;
+    if (appended) {
+        QTextCursor end(console->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString::fromStdString(lf));
+    } else {
+        console->setPlainText(QString::fromStdString(lf));
+    }
     console->moveCursor(QTextCursor::End);
     console->ensureCursorVisible();
 }

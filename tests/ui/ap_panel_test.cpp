@@ -87,6 +87,16 @@ TEST_F(ApPanelWidgets, ClickWheelAndConsoleReachThePanelLogic)
     add_keyb_buffer("hello from the program", 0);
     panel_widget_->refresh_console();
     EXPECT_TRUE(control<QPlainTextEdit>("40082")->toPlainText().contains("hello from the program\n>"));
+    // Lines added one by one go in at the end; once old text leaves the front the field is
+    // written again: either way it shows exactly the console text.
+    for (int i = 0; i < 150; ++i) {
+        add_keyb_buffer(("reply line " + std::to_string(i)).c_str(), 0);
+        panel_widget_->refresh_console();
+        std::string expected;
+        for (char c : console_text())
+            if (c != '\r') expected += c;
+        ASSERT_EQ(control<QPlainTextEdit>("40082")->toPlainText().toStdString(), expected) << i;
+    }
 }
 
 }  // namespace
