@@ -133,6 +133,8 @@ inline Figures evaluate(const std::vector<Sample>& s)
 
 inline std::string describe(const char* who, const Figures& f)
 {
+    if (f.hold_hdg_err_deg >= 1e8 && !f.touched_down)
+        return std::string(who) + ": no minute of flight before a touchdown, no touchdown";
     char text[768];
     std::snprintf(text, sizeof text,
                   "%s: hold (best minute from t=%.0f s) heading error %.1f deg, altitude error %.0f ft; "
