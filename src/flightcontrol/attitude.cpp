@@ -11,6 +11,7 @@
 
 #include "commands/interpreter.h"
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/ground_steering.h"
 #include "flightcontrol/laws.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/steps.h"
@@ -89,13 +90,17 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
         } else {
             a.turnheading(a.targetheading, 1.0);
         }
+    } else if (a.onground) {
+        // The roll-out follows the centre line (the runway target is its threshold), so that a
+        // touchdown beside it or a gust on the roll is taken out rather than rolled parallel.
+        a.turnheading(ground_centre_line_heading(a, t.lat * DEG, t.lon * DEG, t.rwyheading), 1.0);
     } else {
-        // The last 25 m keep the crab into the wind down to the flare, where the nose comes round
-        // to the runway for the touchdown (the drift angle is 0 on the ground). Flown on the bare
-        // course from 25 m, 15 kt of crosswind carry the light single some 30 m sideways before
-        // touchdown; touching down still crabbed, it rolls out 50 m upwind.
-        const bool flaring = a.altitude < a.targetaltitude + flareheight;
-        a.turnheading(flaring ? loccourse : addheadings(loccourse, drift_correction()), 1.0);
+        // The last 25 m keep the crab into the wind and the localiser's 3 degrees per dot down to
+        // the touchdown; the nose comes round to the runway on the wheels, where the ground
+        // steering holds the centre line. Turning the nose to the runway in the air (in the
+        // flare, by bank) turns the track downwind with it: 15 kt of crosswind then carry the
+        // light single 16 to 38 m beside the centre line before its wheels touch.
+        a.turnheading(addheadings(addheadings(loccourse, drift_correction()), alive ? DEG_PER_DOT * a.cdi : 0.0), 1.0);
     }
     a.targetdistance = CalcDistanceToTarget(a.selectedtarget);
 
@@ -156,6 +161,7 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
         }
         if (simtime < braketimer) return;
         release_after_stop(a);
+        park_after_stop(a);  // the engines idle: without it the aircraft rolls away
         if (!a.fpactive) {
             SubmitCommand("flaps 0.");
             SubmitCommand("stop all");

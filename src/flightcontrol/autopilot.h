@@ -184,6 +184,7 @@ public:
 
     // ---- control laws: set-point to output, once per cycle ----
     void adjustyaw(double newheading);      // rudder towards a heading
+    double ground_steering(double d);       // rudder and nose wheel on the ground (percent)
     void zeroyaw();                         // rudder 0
     void adjustpitch();                     // elevator towards targetpitch
     void adjustclimbpitch();                // pitch (elevator) towards targetclimb

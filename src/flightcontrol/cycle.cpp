@@ -8,6 +8,7 @@
 #include "commands/interpreter.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/ground_steering.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/steps.h"
 #include "flightcontrol/track.h"
@@ -110,6 +111,7 @@ void PreStep()
             SubmitCommand("run fp");
             fp_running = true;
         }
+        release_park_when_moving_on(*app);
         if (app->brakeshold) app->operate_brakes(100.0);
 
         for (const CycleStep& step : cycle_steps) {

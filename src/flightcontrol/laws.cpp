@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/ground_steering.h"
 #include "simlink/connection.h"
 #include "simlink/outputs.h"
 #include "ui/panel_state.h"
@@ -30,9 +31,59 @@ namespace {
 constexpr double EVENT_FULL_SCALE = 16383.0;
 }  // namespace
 
+namespace {
+// A fixed-wing aircraft on its wheels. The rudder axis turns the rudder and the nose wheel
+// together, and the nose wheel yaws the aircraft at about v tan(angle) / wheelbase: the response
+// grows with the ground speed, so the gains fall with it and the loop keeps its margin from a
+// walking pace to the lift-off. The integral carries the steady steering that holds a crosswind's
+// weathervane torque (tens of percent); a proportional law alone needs as many degrees of
+// heading error for it and turns the aircraft off the runway.
+constexpr double GROUND_REFERENCE_SPEED_MPS = 30.0;  // the gains below hold at this ground speed
+constexpr double GROUND_MIN_SPEED_MPS = 10.0;        // slower counts as this (no gain blow-up)
+constexpr double GROUND_KP = 8.0;                    // percent per degree of heading error
+constexpr double GROUND_KD = 5.0;                    // percent per degree per second of yaw rate
+constexpr double GROUND_KI = 3.0;                    // percent per degree second
+constexpr double GROUND_INTEGRATE_MIN_SPEED_MPS = 1.0;  // standing, steering turns nothing
+constexpr double LAW_RESTART_GAP_S = 0.5;            // not called for longer: a fresh start
+
+// Yaw rate (deg/s, + to the right) from the heading rate, which is not unwrapped at 0/360.
+double yaw_rate_dps(double heading_rate)
+{
+    if (simtimediff <= 0.0) return heading_rate;
+    const double step = heading_rate * simtimediff;
+    if (step > 180.0) return heading_rate - 360.0 / simtimediff;
+    if (step < -180.0) return heading_rate + 360.0 / simtimediff;
+    return heading_rate;
+}
+}  // namespace
+
+// On the ground yawerror holds the integral term itself (percent of travel), so that the gain
+// falling with speed does not move the steering the integral has found.
+double Autopilot::ground_steering(double d)
+{
+    const double dt = simtime - yawdeltatime;
+    if (dt > LAW_RESTART_GAP_S || dt < 0.0) yawerror = 0.0;  // touchdown, or the law engaged anew
+    const double scale = GROUND_REFERENCE_SPEED_MPS / std::fmax(std::fabs(groundspeed), GROUND_MIN_SPEED_MPS);
+    const double rate = yaw_rate_dps(headingrate);
+    const double pd = scale * (GROUND_KP * d - GROUND_KD * rate);
+    // Anti-windup: the integral stops while the output is held at full travel in its direction.
+    const bool saturated = (pd + yawerror >= 100.0 && d > 0.0) || (pd + yawerror <= -100.0 && d < 0.0);
+    if (std::fabs(groundspeed) > GROUND_INTEGRATE_MIN_SPEED_MPS && dt > 0.0 && dt <= LAW_RESTART_GAP_S && !saturated)
+        yawerror = clamp_output(yawerror + GROUND_KI * scale * d * dt, -100.0, 100.0);
+    return clamp_output(pd + yawerror, -100.0, 100.0);
+}
+
 void Autopilot::adjustyaw(double newheading)
 {
     const double d = headingdiff(newheading, heading);
+    if (onground && !helicopter) {
+        double out = ground_steering(d);
+        if (reverse) out = -out;
+        yawdelta = d;
+        yawdeltatime = simtime;
+        send_output(DEF_RUDDER, out);
+        return;
+    }
     const double p = helicopter ? 1.5 * d : d;
     double out = p + 0.0002 * yawerror;
     if (onground) {
@@ -184,6 +235,13 @@ void Autopilot::adjustheading(double newheading)
     if (!onground) {
         adjustbank();
         if (!helicopter) zeroyaw();
+    } else if (!helicopter) {
+        // On its wheels the bank law would wind up against the gear: the ailerons go into the
+        // wind instead, at the bank law's slew rate so that the lift-off takes over smoothly.
+        const double out = clamp_output(ground_aileron_percent(*this), lastbanksetval - 5.0, lastbanksetval + 5.0);
+        lastbanksetval = out;
+        aileronset = out / 100.0;
+        send_output(DEF_AILERON, out);
     }
     if (onground || helicopter) adjustyaw(newheading);
 }

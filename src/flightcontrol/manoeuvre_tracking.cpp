@@ -13,6 +13,7 @@
 #include "commands/interpreter.h"
 #include "commands/settings_commands.h"
 #include "flightcontrol/autopilot.h"
+#include "flightcontrol/ground_steering.h"
 #include "flightcontrol/laws.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/steps.h"
@@ -174,6 +175,7 @@ void track_taxi(Autopilot& a)
             if (simtime - lasttrackingtime <= STEP_DELAY_S) break;
             a.brakeshold = 0;
             a.release_brakes();
+            park_after_stop(a);  // held at the holding point until the take-off or a speed
             SubmitCommand("head %f", loccourse);  // lined up: hold the runway heading
             SubmitCommand("play sound signs");
             a.fpwaiting = 0;
@@ -371,6 +373,7 @@ void autolanding_stopped(Autopilot& a)
         SubmitCommand("landinglights off");
         if (!a.fpactive) SubmitCommand("flaps 0.");
         a.release_brakes();
+        park_after_stop(a);  // the engines idle: without it the aircraft rolls away
         end_manoeuvre();
         SubmitCommand("head %f", use_trueheadings ? loccourse : magloccourse);
         closing_phrase();
@@ -483,6 +486,10 @@ bool on_centre_line_leg()
 void steer_centre_line(Autopilot& a)
 {
     const double course = a.bestrunwayheading;  // true; manoeuvres fly true headings
+    if (a.onground) {  // the roll-out: a shorter look ahead, no crab
+        a.targetbearing = ground_centre_line_heading(a, a.finallat, a.finallon, course);
+        return;
+    }
     const VECTOR3 threshold{a.finallon * RAD, a.finallat * RAD, 0.0};
     const VECTOR3 own{a.longitude, a.latitude, 0.0};
     const double d = CalcSphericalDistance(threshold, own) * RADIUS_EARTH;
@@ -500,12 +507,64 @@ void steer_centre_line(Autopilot& a)
     a.targetbearing = addheadings(course, correction + drift);
 }
 
+// The take-off roll follows a line, not the bearing to the fix ahead: pursuing a point 2 km away
+// leaves an offset almost uncorrected (5 m is a tenth of a degree). From a runway the line is
+// that runway's axis: its fixes are laid back from the farthest, each step turning by the
+// convergence of the meridians, and fix 1 lies some 4 m beside the axis. Elsewhere it is the
+// line of the fixes.
+struct TakeoffLine {
+    double fix1_lat = 0.0, fix1_lon = 0.0;  // rad: the fix the line was found for
+    double lat_deg = 0.0, lon_deg = 0.0, course_true = 0.0;
+    bool valid = false;
+};
+TakeoffLine takeoff_line;
+
+constexpr int TYPE_ILS_RUNWAY = 14, TYPE_RUNWAY = 15;
+constexpr double DEPARTURE_RUNWAY_BACK_M = 2000.0;  // fix 1 lies this far past the reference
+constexpr double RUNWAY_MATCH_M = 100.0;            // the reference within this of a runway threshold
+constexpr double RUNWAY_MATCH_DEG = 3.0;            // and the fixes along its heading
+
+void find_takeoff_line(const Autopilot& a, const TARGET_INDEX& p, const TARGET_INDEX& q)
+{
+    takeoff_line = TakeoffLine{p.lat, p.lon, p.lat * DEG, p.lon * DEG, 0.0, true};
+    takeoff_line.course_true = -CalcSphericalBearing(VECTOR3{p.lon, p.lat, 0.0}, VECTOR3{q.lon, q.lat, 0.0}) * DEG;
+    double ref_lat = 0.0, ref_lon = 0.0;
+    CalcSphericalGPSPosition(VECTOR3{p.lon, p.lat, 0.0}, ref_lat, ref_lon, DEPARTURE_RUNWAY_BACK_M / 1000.0,
+                             addheadings(takeoff_line.course_true, 180.0) * RAD);
+    const int n = std::min(a.targetcount, MAX_TARGETS);
+    double best_m = RUNWAY_MATCH_M;
+    for (int i = 1; i < n; ++i) {
+        const TARGET_INDEX& t = a.targets[i];
+        if (t.type != TYPE_ILS_RUNWAY && t.type != TYPE_RUNWAY) continue;
+        if (std::fabs(t.lat - ref_lat) > 0.001 || std::fabs(headingdiff(t.rwyheading, takeoff_line.course_true)) > RUNWAY_MATCH_DEG)
+            continue;
+        const double m = CalcSphericalDistance(VECTOR3{t.lon, t.lat, 0.0}, VECTOR3{ref_lon, ref_lat, 0.0}) * RADIUS_EARTH;
+        if (m < best_m) {
+            best_m = m;
+            takeoff_line.lat_deg = t.lat * DEG;
+            takeoff_line.lon_deg = t.lon * DEG;
+            takeoff_line.course_true = t.rwyheading;
+        }
+    }
+}
+
+void steer_takeoff_roll(Autopilot& a)
+{
+    const int first = find_target_nearest("_1"), last = find_target_nearest("_4");
+    if (first <= 0 || last <= 0) return;
+    const TARGET_INDEX& p = a.targets[first];
+    if (!takeoff_line.valid || takeoff_line.fix1_lat != p.lat || takeoff_line.fix1_lon != p.lon)
+        find_takeoff_line(a, p, a.targets[last]);
+    a.targetbearing = ground_centre_line_heading(a, takeoff_line.lat_deg, takeoff_line.lon_deg, takeoff_line.course_true);
+}
+
 }  // namespace
 
 void process_tracking()
 {
     Autopilot& a = *app;
     if (on_centre_line_leg()) steer_centre_line(a);
+    if (trackingmode == TRACK_TAKEOFF && !a.helicopter && a.onground) steer_takeoff_roll(a);
     switch (trackingmode) {
         case TRACK_ILS: track_ils(a); break;
         case TRACK_TAXI: track_taxi(a); break;

@@ -58,12 +58,13 @@ struct Allowance {
 };
 constexpr double LOC_OVERSHOOT_DOTS = 1.0, CDI_LOW_DOTS = 0.6, GSI_DOTS = 0.35;
 constexpr Allowance ISSUE_FIGURES{CENTRE_LINE_M, SINK_MPS, BOUNCE_M, RUNWAY_HALF_WIDTH_M, TOUCHDOWN_MAX_M};
-// The light single in 15 kt of crosswind (10 seeds) crabs into the wind down to the flare (15 m
-// above the runway), where the nose comes round to the runway: over the float of the flare the
-// wind has carried it up to 34 m sideways. Rolling out with full brakes, the crosswind turns it up
-// to 51 m off the centre line: the roll-out's steering is the ground yaw law, within 60 percent
-// of rudder and nose wheel. A gust in the flare adds sink: up to the measured 1.89 m/s.
-constexpr Allowance C172_CROSSWIND{35.0, 1.9, BOUNCE_M, 55.0, TOUCHDOWN_MAX_M};
+// The light single in 15 kt of crosswind (10 seeds) keeps its crab and the localiser down to the
+// wheels and touches down 0.2 to 9.7 m off the centre line (10.9 m with another flare profile
+// measured the same day): a gust over the float of the flare moves it sideways faster than
+// 3 degrees per dot turns it back. It stops within 2 m of the centre line. A gust in the flare
+// adds sink: up to the measured 1.89 m/s.
+constexpr double C172_CROSSWIND_TOUCHDOWN_OFF_M = 12.0;
+constexpr Allowance C172_CROSSWIND{C172_CROSSWIND_TOUCHDOWN_OFF_M, 1.9, BOUNCE_M, RUNWAY_HALF_WIDTH_M, TOUCHDOWN_MAX_M};
 // The jet in 15 kt of crosswind with light turbulence (3 seeds): a gust in the flare lengthens the
 // float to 609 to 650 m past the threshold (seed 1) or adds sink, up to the measured 2.86 m/s
 // (seed 2); it touches down up to 12 m off the centre line.

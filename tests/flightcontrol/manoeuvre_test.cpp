@@ -158,6 +158,42 @@ void print_touchdowns(const char* what, const TouchdownWatch& w)
                     what, t.along, t.right, t.sink, t.bounce);
 }
 
+// A stopped aircraft stays where it stopped: the idle thrust must not roll it away once the
+// manoeuvre has ended (the parking brake holds it until the next take-off, taxi or speed).
+// Unheld, the light single creeps 35 m within the minute and the jet rolls off at about 16 m/s.
+// The position reads in steps of about 1.2 m here (32-bit longitude), so a standing aircraft may
+// seem to move by one step; gusts rock it on its springs at up to 0.3 m/s.
+constexpr double STAYS_STOPPED_S = 60.0;
+constexpr double STAYS_STOPPED_M = 3.0;
+
+struct StayWatch {
+    bool armed = false;
+    double since = 0, along0 = 0, right0 = 0, moved = 0, watched = 0, fastest = 0;
+
+    void arm(double along, double right)
+    {
+        armed = true;
+        since = simtime;
+        along0 = along;
+        right0 = right;
+    }
+    void step(double along, double right)
+    {
+        if (!armed || simtime - since > STAYS_STOPPED_S) return;
+        watched = simtime - since;
+        moved = std::max(moved, std::hypot(along - along0, right - right0));
+        fastest = std::max(fastest, app->groundspeed);
+    }
+    void expect_held(const char* what) const
+    {
+        std::printf("  %s: moved %.2f m, at most %.2f m/s, in the %.0f s after the stop\n", what, moved, fastest,
+                    watched);
+        EXPECT_TRUE(armed);
+        EXPECT_GE(watched, STAYS_STOPPED_S - 0.2);
+        EXPECT_LT(moved, STAYS_STOPPED_M);
+    }
+};
+
 void expect_in_box(const TouchdownWatch::Touchdown& t, const Box& box)
 {
     EXPECT_GT(t.along, box.min_past_m);
@@ -176,12 +212,13 @@ struct TakeoffCase {
     double centre_line_m;
 };
 
-// In a 15 kt crosswind the ground steering (the yaw law on the ground: 1 % of rudder per degree
-// and an integral too slow to matter within a take-off roll) cannot hold either aircraft against
-// its weathervane torque: the nose turns up to 20 degrees into the wind and the roll ends 94 to
-// 191 m downwind of the centre line, that is off the runway. Measured on that law, not met; four
-// times its gain still leaves 31 to 37 m.
-constexpr double CROSSWIND_ROLL_OFF_CENTRE_M = 200.0;
+// The jet in a 15 kt crosswind, seeds 1 to 5: 8.6 to 12.2 m downwind at worst, in the last
+// seconds before the lift-off (the light single stays within 2 m). Past 80 m/s the wing carries
+// most of the weight, the tyres lose their grip and the crosswind slides the jet sideways at 2 to
+// 4 m/s; the ground steering puts the nose on the centre line, not the track. Turning the nose
+// into the slide by the measured drift angle fed back on itself (the track lags the nose) and
+// swung the roll 20 to 40 m.
+constexpr double JET_CROSSWIND_LIFTOFF_SLIDE_M = 14.0;
 
 class Takeoff : public Manoeuvres, public ::testing::WithParamInterface<TakeoffCase> {};
 
@@ -214,9 +251,17 @@ TEST_P(Takeoff, RollsOnTheCentreLineAndClimbsOut)
 
 const TakeoffCase takeoff_cases[] = {
     {"c172", still, ROLL_CENTRE_LINE_M},
-    {"c172", crosswind(1), CROSSWIND_ROLL_OFF_CENTRE_M},
+    {"c172", crosswind(1), ROLL_CENTRE_LINE_M},
+    {"c172", crosswind(2), ROLL_CENTRE_LINE_M},
+    {"c172", crosswind(3), ROLL_CENTRE_LINE_M},
+    {"c172", crosswind(4), ROLL_CENTRE_LINE_M},
+    {"c172", crosswind(5), ROLL_CENTRE_LINE_M},
     {"b747", still, ROLL_CENTRE_LINE_M},
-    {"b747", crosswind(1), CROSSWIND_ROLL_OFF_CENTRE_M},
+    {"b747", crosswind(1), JET_CROSSWIND_LIFTOFF_SLIDE_M},
+    {"b747", crosswind(2), JET_CROSSWIND_LIFTOFF_SLIDE_M},
+    {"b747", crosswind(3), JET_CROSSWIND_LIFTOFF_SLIDE_M},
+    {"b747", crosswind(4), JET_CROSSWIND_LIFTOFF_SLIDE_M},
+    {"b747", crosswind(5), JET_CROSSWIND_LIFTOFF_SLIDE_M},
 };
 
 std::string takeoff_name(const ::testing::TestParamInfo<TakeoffCase>& i)
@@ -326,7 +371,8 @@ TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
     double cdi_low = 0, gsi_far = 0;
     int established_step = 0;
     bool completed = false;
-    double end_along = 0, end_right = 0;  // where the landing ended (the engines idle on after it)
+    double end_along = 0, end_right = 0;  // where the landing ended
+    StayWatch held;
     fly(2400.0, [&] {
         w.step(a, runway_);
         const double height_ft = ft(a.altitude - a.targetaltitude);
@@ -338,7 +384,11 @@ TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
         if (!completed && established_step >= 5 && trackingmode == 0 && a.onground && a.groundspeed < 1.0) {
             completed = true;
             offsets(end_along, end_right);
+            held.arm(end_along, end_right);
         }
+        double along = 0, right = 0;
+        offsets(along, right);
+        held.step(along, right);
     });
     std::printf("%s fly ilslanding (%s): step %d, |cdi| 1000-200 ft %.2f, |gsi| to 6000 m %.2f, stopped %.0f m past, "
                 "%.1f m right, gs %.1f m/s\n",
@@ -353,6 +403,7 @@ TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
     EXPECT_TRUE(completed);
     EXPECT_LT(end_along, RUNWAY_LENGTH_M);
     EXPECT_LT(std::fabs(end_right), 30.0);
+    held.expect_held("after \"ILS autolanding complete.\"");
 }
 
 const LandingCase ils_cases[] = {
@@ -422,13 +473,18 @@ TEST_P(Autolanding, OnTheFixesToAStopOnTheRunway)
     ASSERT_EQ(trackingmode, TRACK_AUTOLANDING);
     TouchdownWatch w;
     bool completed = false;
-    double end_along = 0, end_right = 0;  // where the landing ended (the engines idle on after it)
+    double end_along = 0, end_right = 0;  // where the landing ended
+    StayWatch held;
     fly(2400.0, [&] {
         w.step(a, runway_);
         if (!completed && !w.touchdowns.empty() && trackingmode == 0 && a.onground && a.groundspeed < 1.0) {
             completed = true;
             offsets(end_along, end_right);
+            held.arm(end_along, end_right);
         }
+        double along = 0, right = 0;
+        offsets(along, right);
+        held.step(along, right);
     });
     std::printf("%s fly al (%s): stopped %.0f m past, %.1f m right, gs %.1f m/s, trackingmode %d\n", c.aircraft,
                 weather_name(c.weather).c_str(), end_along, end_right, a.groundspeed, trackingmode);
@@ -439,6 +495,7 @@ TEST_P(Autolanding, OnTheFixesToAStopOnTheRunway)
     EXPECT_LT(end_along, RUNWAY_LENGTH_M);
     EXPECT_LT(std::fabs(end_right), 30.0);
     EXPECT_FALSE(use_trueheadings);
+    held.expect_held("after the autolanding");
 }
 
 const LandingCase autolanding_cases[] = {
@@ -672,15 +729,18 @@ TEST_F(Manoeuvres, TaxiStopsAtTheHoldingPointLinedUp)
     ASSERT_TRUE(fix_position(1, lat1, lon1));
     int max_step = 0;
     double from_fix1 = -1, heading_true = 0, gs = 0;
-    // Measured when the taxi ends: the brakes come off then and the engine's idle thrust moves
-    // the aircraft on slowly until the pilot takes over.
+    StayWatch held;
     fly(600.0, [&] {
         max_step = std::max(max_step, trackingstep);
+        double along = 0, right = 0;
+        offsets(along, right);
         if (from_fix1 < 0 && max_step == 6 && trackingmode == 0) {
             from_fix1 = landing_distance_m(a.latitude * DEG, a.longitude * DEG, lat1, lon1);
             heading_true = addheadings(a.heading, use_trueheadings ? 0.0 : a.magvar);
             gs = a.groundspeed;
+            held.arm(along, right);
         }
+        held.step(along, right);
     });
     std::printf("c172 taxi: step %d reached, stopped %.1f m from fix 1, heading %.1f true (runway %.1f), gs %.2f\n",
                 max_step, from_fix1, heading_true, COURSE, gs);
@@ -690,6 +750,13 @@ TEST_F(Manoeuvres, TaxiStopsAtTheHoldingPointLinedUp)
     EXPECT_LT(from_fix1, 10.0);
     EXPECT_LT(std::fabs(headingdiff(COURSE, heading_true)), 3.0);
     EXPECT_LT(gs, 0.5);
+    held.expect_held("after the taxi");
+    // The take-off from the holding point releases the parking brake.
+    ASSERT_TRUE(command("takeoff"));
+    double max_agl = 0;
+    fly(120.0, [&] { max_agl = std::max(max_agl, a.altitudeagl); });
+    std::printf("  take-off from the holding point: %.0f m above the ground after 120 s\n", max_agl);
+    EXPECT_GT(max_agl, 100.0);
 }
 
 // ---------------------------------------------------------------------------------------------
