@@ -21,15 +21,30 @@ namespace pd = platform::desktop;
 
 namespace {
 
+QApplication* qt_application = nullptr;
+
 QApplication& application()
 {
     static int argc = 1;
     static char name[] = "desktop-tests";
     static char* argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    if (!qt_application) qt_application = new QApplication(argc, argv);
+    return *qt_application;
 }
+
+// The application goes before the exit handlers run: the keyboard device the key events below
+// create must be torn down while Qt's own globals still exist.
+class ApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete qt_application;
+        qt_application = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const application_end =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnd);
 
 class Desktop : public ::testing::Test {
 protected:
