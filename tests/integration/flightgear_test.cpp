@@ -339,7 +339,9 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
     std::printf("fgfs command: %s\n", command.c_str());
     std::string wrapped = command;
     if (wrapped.find("dbus-run-session") == std::string::npos) wrapped = "dbus-run-session -- " + wrapped;
-    if (wrapped.find("xvfb-run") == std::string::npos) wrapped = "xvfb-run -a -s '-screen 0 800x600x24' " + wrapped;
+    // A display number of its own, away from :99 where xvfb-run starts and other tests run theirs.
+    if (wrapped.find("xvfb-run") == std::string::npos)
+        wrapped = "xvfb-run -a -n " + std::to_string(300 + ::getpid() % 600) + " -s '-screen 0 800x600x24' " + wrapped;
     const auto launched = Clock::now();
     const pid_t fg = spawn_shell("exec " + wrapped, dir / "fgfs.log", dir);
     ASSERT_GT(fg, 0);
