@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/private_xvfb.h"
 #include "efis_scene.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_state.h"
@@ -504,42 +505,8 @@ TEST_F(EfisRender, FramesPacedToAFifthOfTheThread)
 
 }  // namespace
 
-// Without a display, start a private Xvfb (which CI installs) for this process. Xvfb picks a free
-// display number itself (-displayfd), so parallel test processes never collide. -noreset: by
-// default the server resets whenever its last client disconnects, and a test opening the display
-// during that reset fails. Listing the tests needs no display.
-namespace {
-pid_t start_private_xvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The server ends with this process (after its last X call) and keeps off its output,
-        // which the test runner reads to the end.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = "";
-    ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-    close(fds[0]);
-    if (n <= 0) return -1;
-    buf[n] = 0;
-    buf[std::strcspn(buf, "\n")] = 0;
-    setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
-    return pid;
-}
-}  // namespace
-
+// Without a display, a private Xvfb (tests/support/private_xvfb.h) for this process. Listing
+// the tests needs no display.
 int main(int argc, char** argv)
 {
     const char* display = std::getenv("DISPLAY");
