@@ -337,9 +337,11 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
 // Measured limits where the landings miss the box after tuning: in the crosswind with light
 // turbulence a gust in the last 15 m lengthens or shortens the float by up to 100 m and adds up
 // to 0.7 m/s of sink. Measured: the light single 1.84 m/s on a touch-and-go (seed 3), its ILS up
-// to 1.89 m/s; the jet 127 to 607 m past and 2.45 m/s on its third lap with seed 3.
-constexpr double GUST_MIN_PAST_M = 120.0, GUST_MAX_PAST_M = 650.0;
-constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 2.5;
+// to 1.89 m/s; the jet 97 to 726 m past and 2.62 m/s on its second and third laps with seed 3
+// (127 to 607 m and 2.45 m/s before its touch-and-go rolls were steered along the centre line:
+// the laps meet the gusts at other moments).
+constexpr double GUST_MIN_PAST_M = 90.0, GUST_MAX_PAST_M = 750.0;
+constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 2.7;
 
 Box c172_gust_box()
 {

@@ -177,9 +177,9 @@ TEST_F(Navigation, IlsSteeringOnTheLocaliser)
 }
 
 // In a crosswind the localiser is flown with the whole drift angle of the wind triangle: towards
-// the runway far out, along the course inside 1500 m and down to the flare, where the nose comes
-// round to the runway.
-TEST_F(Navigation, IlsSteeringCrabsIntoACrosswindUntilTheFlare)
+// the runway far out, along the course inside 1500 m and through the flare down to the wheels,
+// where the ground steering brings the nose round to the runway.
+TEST_F(Navigation, IlsSteeringCrabsIntoACrosswindDownToTheWheels)
 {
     Autopilot& a = *app;
     const int ils = add(14, 1000, 0, "KXXX 36");
@@ -208,7 +208,7 @@ TEST_F(Navigation, IlsSteeringCrabsIntoACrosswindUntilTheFlare)
         {"far out, towards the runway", 5000, 300, 0, drift},
         {"inside 1500 m, along the course", 1000, 60, 0, drift},
         {"below 25 m, before the flare", 300, 10, 0, drift},
-        {"in the flare", 100, 3, 0, 0.0},
+        {"in the flare", 100, 3, 0, drift},
         {"on the ground", 0, 0, 1, 0.0},
     };
     for (const Row& r : rows) {
