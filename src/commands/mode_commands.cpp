@@ -32,6 +32,10 @@ void hold()
     a.targetspeed = 0.0;
     update_spd_display();
     a.targetheading = a.heading;
+    // The hover holds the point where it is engaged: drift memories left by an earlier hover would
+    // fly it back towards that hover's point.
+    a.holderrorx = a.holderrorz = 0.0;
+    a.holdsumx = a.holdsumz = 0.0;
     set_button(BTN_SPD, false);
     set_button(BTN_MCH, false);
 }

@@ -299,6 +299,9 @@ TEST_F(ModeCommands, CompoundAndRunModes)
         app->apson = app->apaon = 1;
         app->targetspeed = 50.0;
         app->heading = 222.0;
+        app->holderrorx = 40.0;  // left by an earlier hover 40 m away
+        app->holderrorz = -25.0;
+        app->holdsumx = app->holdsumz = 300.0;
         set_button(BTN_SPD, true);
         set_button(BTN_MCH, true);
     };
@@ -310,6 +313,9 @@ TEST_F(ModeCommands, CompoundAndRunModes)
         EXPECT_EQ(app->targetspeed, 0.0);
         EXPECT_EQ(dlg_readings[1].value, 0.0);
         EXPECT_EQ(app->targetheading, 222.0);
+        EXPECT_EQ(app->holderrorx, 0.0);  // holds where it is engaged
+        EXPECT_EQ(app->holderrorz, 0.0);
+        EXPECT_EQ(app->holdsumx + app->holdsumz, 0.0);
         EXPECT_FALSE(on(BTN_SPD));
         EXPECT_FALSE(on(BTN_MCH));
     };
