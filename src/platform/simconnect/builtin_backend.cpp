@@ -58,22 +58,6 @@ Host& host()
     return h;
 }
 
-std::string upper_trimmed(std::string_view s)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : s) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out.push_back(' ');
-        blank = false;
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Traffic objects: the values a TrafficObject carries, in the unit it carries them.
 
@@ -154,7 +138,7 @@ public:
         if (!known) return std::nullopt;
 
         Variable v{std::string(name), std::string(unit), text};
-        std::string base = upper_trimmed(name.substr(0, name.find(':')));
+        std::string base = normalise_name(name.substr(0, name.find(':')));
         for (const TrafficField& f : traffic_fields) {
             if (base != f.name || text != (f.unit == nullptr)) continue;
             if (text) {
@@ -233,7 +217,7 @@ public:
     std::optional<int> find_event(std::string_view name, std::string* error) override
     {
         // The simulator can only tell an unknown event name when it is sent: transmit reports it.
-        std::string n = upper_trimmed(name);
+        std::string n = normalise_name(name);
         if (n.empty()) {
             *error = "empty event name";
             return std::nullopt;
@@ -501,7 +485,7 @@ bool builtin_pilot_event(const char* event_name, std::uint32_t data)
 {
     Host& h = host();
     if (!h.sim || !event_name) return false;
-    std::string name = upper_trimmed(event_name);
+    std::string name = normalise_name(event_name);
     std::string error;
     if (!h.sim->send_event(name, static_cast<std::int32_t>(data), &error)) {
         log_once("simulator event \"" + name + "\" ignored: " + error);

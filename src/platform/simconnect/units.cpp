@@ -125,8 +125,8 @@ const std::array unit_names{
     UnitName{"mhz", {Dimension::frequency, 1e-6, 0.0}},
 };
 
-// Lower case, blanks collapsed to one, leading and trailing blanks dropped.
-std::string normalise(std::string_view text)
+// Case folded by `fold`, blanks collapsed to one, leading and trailing blanks dropped.
+std::string collapse_blanks(std::string_view text, int (*fold)(int))
 {
     std::string out;
     bool blank = false;
@@ -137,10 +137,12 @@ std::string normalise(std::string_view text)
         }
         if (blank) out.push_back(' ');
         blank = false;
-        out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        out.push_back(static_cast<char>(fold(static_cast<unsigned char>(c))));
     }
     return out;
 }
+
+std::string normalise(std::string_view text) { return collapse_blanks(text, ::tolower); }
 
 const Unit* lookup(const std::string& key)
 {
@@ -150,6 +152,8 @@ const Unit* lookup(const std::string& key)
 }
 
 }  // namespace
+
+std::string normalise_name(std::string_view name) { return collapse_blanks(name, ::toupper); }
 
 const char* dimension_name(Dimension d)
 {

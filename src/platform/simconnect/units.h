@@ -5,6 +5,7 @@
 // for (and back for writes). Unit texts are matched regardless of case, extra blanks and a plural.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sc {
@@ -29,6 +30,10 @@ enum class Dimension {
 };
 
 const char* dimension_name(Dimension d);
+
+// Simulator variable and event names as backends look them up: upper case, blanks collapsed to
+// one, leading and trailing blanks dropped.
+std::string normalise_name(std::string_view name);
 
 // value_in_unit = base_value * scale + offset
 struct Unit {

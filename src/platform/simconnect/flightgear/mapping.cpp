@@ -361,22 +361,6 @@ void chunk(std::ostringstream& x, const std::string& name, const std::string& ty
 
 }  // namespace
 
-std::string normalise_name(std::string_view name)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : name) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out.push_back(' ');
-        blank = false;
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return out;
-}
-
 std::optional<Mapping> parse_mapping(std::string_view text, std::string* error)
 {
     Parser p;

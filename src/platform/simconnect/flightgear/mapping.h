@@ -117,9 +117,6 @@ struct Mapping {
     std::string aircraft_kind = "aircraft";  // the user aircraft's object kind
 };
 
-// Upper case, blanks collapsed.
-std::string normalise_name(std::string_view name);
-
 // Parses the text of a map file; nothing, with "line N: why" in *error, when it is malformed.
 std::optional<Mapping> parse_mapping(std::string_view text, std::string* error);
 std::optional<Mapping> load_mapping(const std::string& path, std::string* error);
