@@ -18,6 +18,11 @@ constexpr double LINE_LOOKAHEAD_S = 6.0;
 constexpr double LINE_MIN_LOOKAHEAD_M = 60.0;
 // A runway is 45 to 60 m wide: more than this is not a correction but a turn.
 constexpr double LINE_MAX_CORRECTION_DEG = 15.0;
+// The sideways slide taken out above this speed (m/s along the body), by this share, up to this
+// angle (deg; velbodyx + to the right).
+constexpr double SLIDE_MIN_SPEED_MPS = 60.0;
+constexpr double SLIDE_SHARE = 0.5;
+constexpr double SLIDE_MAX_DEG = 10.0;
 
 // Into-wind aileron: the crosswind's share of the airspeed, times this, in percent of travel.
 constexpr double AILERON_PER_CROSSWIND_SHARE = 100.0;
@@ -46,8 +51,15 @@ double ground_centre_line_heading(const Autopilot& a, double lat_deg, double lon
     const double lookahead = std::max(LINE_MIN_LOOKAHEAD_M, LINE_LOOKAHEAD_S * std::fabs(a.groundspeed));
     const double correction = std::clamp(-std::atan2(right, lookahead) * DEG, -LINE_MAX_CORRECTION_DEG,
                                          LINE_MAX_CORRECTION_DEG);
+    // Near a jet's lift-off speed the wing carries most of the weight, the tyres lose their grip
+    // and a crosswind slides the aircraft sideways: half the angle between track and nose is
+    // turned into the wind. All of it feeds back on itself (the track lags the nose) and swings
+    // the roll from side to side.
+    double drift = 0.0;
+    if (a.velbodyz > SLIDE_MIN_SPEED_MPS)
+        drift = SLIDE_SHARE * std::clamp(std::atan2(a.velbodyx, a.velbodyz) * DEG, -SLIDE_MAX_DEG, SLIDE_MAX_DEG);
     const double course = use_trueheadings ? course_true_deg : addheadings(course_true_deg, -a.magvar);
-    return addheadings(course, correction);
+    return addheadings(course, correction - drift);
 }
 
 double ground_aileron_percent(const Autopilot& a)

@@ -212,13 +212,13 @@ struct TakeoffCase {
     double centre_line_m;
 };
 
-// The jet in a 15 kt crosswind, seeds 1 to 5: 8.6 to 12.2 m downwind at worst, in the last
+// The jet in a 15 kt crosswind, seeds 1 to 5: 3.4 to 8.0 m downwind at worst, in the last
 // seconds before the lift-off (the light single stays within 2 m). Past 80 m/s the wing carries
 // most of the weight, the tyres lose their grip and the crosswind slides the jet sideways at 2 to
-// 4 m/s; the ground steering puts the nose on the centre line, not the track. Turning the nose
-// into the slide by the measured drift angle fed back on itself (the track lags the nose) and
-// swung the roll 20 to 40 m.
-constexpr double JET_CROSSWIND_LIFTOFF_SLIDE_M = 14.0;
+// 4 m/s. The ground steering turns the nose into the slide by half its angle (8.6 to 12.2 m
+// without it); all of it feeds back on itself (the track lags the nose) and swung the roll 20 to
+// 40 m.
+constexpr double JET_CROSSWIND_LIFTOFF_SLIDE_M = 9.0;
 
 class Takeoff : public Manoeuvres, public ::testing::WithParamInterface<TakeoffCase> {};
 
