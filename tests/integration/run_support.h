@@ -14,36 +14,9 @@
 #include <vector>
 
 #include "approach_eval.h"
+#include "../support/run_skyvane.h"
 
 namespace runs {
-
-struct RunResult {
-    int exit_code = -1;
-    std::string output;  // standard output and error
-    std::vector<std::string> log;  // session_dbg.txt
-};
-
-// Runs skyvane with `args` (shell words) in `dir`.
-inline RunResult run_skyvane(const std::string& args, const std::filesystem::path& dir)
-{
-    std::filesystem::create_directories(dir);
-    const std::string cmd = "cd '" + dir.string() + "' && '" SKYVANE_BINARY "' " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-    const int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(dir / "session_dbg.txt");
-    for (std::string line; std::getline(in, line);) r.log.push_back(line);
-    return r;
-}
-
-inline std::filesystem::path temp_dir(const std::string& name)
-{
-    return std::filesystem::temp_directory_path() / ("skyvane-" + name + "-" + std::to_string(getpid()));
-}
 
 // The rows of a telemetry file by column name (the columns grow as the program does); a last row
 // cut short is left out.

@@ -11,26 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/run_skyvane.h"
+
 namespace {
 
-struct RunResult {
-    int exit_code;
-    std::string output;  // standard output and error together
-};
-
-RunResult run_skyvane(const std::string& args, const std::filesystem::path& dir)
-{
-    std::filesystem::create_directories(dir);
-    const std::string cmd = "cd '" + dir.string() + "' && '" SKYVANE_BINARY "' " + args + " 2>&1";
-    RunResult r{};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {-1, {}};
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-    const int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using runs::RunResult;
+using runs::run_skyvane;
 
 std::filesystem::path temp_dir(const char* name)
 {

@@ -16,30 +16,18 @@
 
 #include "platform/simconnect/flightgear/flightgear.h"
 #include "platform/simconnect/flightgear/mapping.h"
+#include "../../support/run_skyvane.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exit_code;
-    std::string out;
-};
-
-// Runs the program with a private cache folder (where its FlightGear data folder goes).
-Outcome run(const fs::path& cache, const std::string& args)
+// Runs the program, in a folder of the test's own, with a private cache folder (where its
+// FlightGear data folder goes).
+runs::RunResult run(const fs::path& cache, const std::string& args)
 {
-    std::string cmd = "XDG_CACHE_HOME='" + cache.string() + "' QT_QPA_PLATFORM=offscreen '" SKYVANE_BINARY "' " +
-                      args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Outcome r{-1, {}};
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runs::run_skyvane(args, cache / "run",
+                             "XDG_CACHE_HOME='" + cache.string() + "' QT_QPA_PLATFORM=offscreen");
 }
 
 std::string read(const fs::path& p)
@@ -64,13 +52,13 @@ protected:
 
 TEST_F(FlightGearCli, PrintedCommandPointsAtProtocolFilesThatExist)
 {
-    Outcome r = run(cache, "--print-fgfs-command --airport PHNL --runway 08L");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    runs::RunResult r = run(cache, "--print-fgfs-command --airport PHNL --runway 08L");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
     const fs::path dir = cache / "skyvane" / "flightgear";
-    EXPECT_NE(r.out.find("--data=" + dir.string()), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("--airport=PHNL --runway=08L"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("--aircraft=c172p"), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line, for a shell: " << r.out;
+    EXPECT_NE(r.output.find("--data=" + dir.string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--airport=PHNL --runway=08L"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--aircraft=c172p"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line, for a shell: " << r.output;
 
     std::string error;
     auto map = sc::fg::load_mapping(sc::flightgear_map_file(), &error);
@@ -94,9 +82,9 @@ TEST_F(FlightGearCli, OptionsForFlightGear)
         {"--sim xplane", 2, "unknown simulator 'xplane'"},
     };
     for (const Case& c : cases) {
-        Outcome r = run(cache, c.args);
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.out;
-        EXPECT_NE(r.out.find(c.output_part), std::string::npos) << c.args << "\n" << r.out;
+        runs::RunResult r = run(cache, c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.output_part), std::string::npos) << c.args << "\n" << r.output;
     }
 }
 
