@@ -221,13 +221,7 @@ protected:
     void SetUp() override
     {
         FlightFixture::SetUp();
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-        sc::builtin_on_start([](skyvane::sim::Simulator& s) { feed_world(s.world(), THR_LAT, THR_LON); });
-    }
-    void TearDown() override
-    {
-        sc::builtin_on_start(nullptr);
-        FlightFixture::TearDown();
+        use_demo_region(THR_LAT, THR_LON);
     }
 };
 

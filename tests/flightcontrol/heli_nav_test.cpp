@@ -30,13 +30,6 @@ constexpr double MAX_PITCH_DEG = 40.0;
 
 class HeliNav : public FlightFixture {
 protected:
-    static void command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        EnterCommand(line);
-    }
-
     // Starts at 60 kt on `heading_deg` and selects a point `dist_m` away on `bearing_deg` (true)
     // at the elevation of the ground under the start.
     void start_towards(double heading_deg, double bearing_deg, double dist_m, double alt_ft,

@@ -32,19 +32,7 @@ protected:
     void SetUp() override
     {
         FlightFixture::SetUp();
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-        sc::builtin_on_start([](sim::Simulator& s) { feed_world(s.world(), THR_LAT, THR_LON); });
-    }
-    void TearDown() override
-    {
-        sc::builtin_on_start(nullptr);
-        FlightFixture::TearDown();
-    }
-    static void command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        EnterCommand(line);
+        use_demo_region(THR_LAT, THR_LON);
     }
 };
 

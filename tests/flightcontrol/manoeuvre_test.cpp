@@ -44,20 +44,8 @@ protected:
     void SetUp() override
     {
         FlightFixture::SetUp();
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-        sc::builtin_on_start([](sim::Simulator& s) { feed_world(s.world(), THR_LAT, THR_LON); });
+        use_demo_region(THR_LAT, THR_LON);
         ASSERT_TRUE(runway_by_name("KSFO", "28R", runway_));
-    }
-    void TearDown() override
-    {
-        sc::builtin_on_start(nullptr);
-        FlightFixture::TearDown();
-    }
-    static bool command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        return EnterCommand(line);
     }
     // Along the runway from its threshold and right of its centre line (m).
     void offsets(double& along, double& right) const

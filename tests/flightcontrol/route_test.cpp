@@ -53,13 +53,7 @@ protected:
     void SetUp() override
     {
         FlightFixture::SetUp();
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-    }
-    static void command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        EnterCommand(line);
+        use_demo_region();
     }
     // Queues a target behind the selected one as a click on the map does: into the first empty
     // slot, with its saved identifier.

@@ -37,19 +37,7 @@ protected:
     void SetUp() override
     {
         FlightFixture::SetUp();
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-        sc::builtin_on_start([](sim::Simulator& s) { feed_world(s.world(), KSFO_LAT, KSFO_LON); });
-    }
-    void TearDown() override
-    {
-        sc::builtin_on_start(nullptr);
-        FlightFixture::TearDown();
-    }
-    static void command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        EnterCommand(line);
+        use_demo_region(KSFO_LAT, KSFO_LON);
     }
     // The nearest AI aircraft (type 1) of the index, or 0. The simulator reports the user's own
     // aircraft among the aircraft, as object 1; it is no traffic to follow.

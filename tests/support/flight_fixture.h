@@ -12,11 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "commands/interpreter.h"
 #include "cycle_fixture.h"
+#include "navdata/navaids.h"
 #include "platform/simconnect/builtin.h"
 #include "settings/aircraft_table.h"
+#include "sim/simulator.h"
 #include "simlink/connection.h"
 #include "ui/message_box.h"
+#include "ui/sim_start.h"
 #include "ui/telemetry.h"
 
 struct FlightStart {
@@ -58,6 +62,7 @@ protected:
 
     void TearDown() override
     {
+        sc::builtin_on_start(nullptr);
         telemetry_close();
         if (hSimConnect) SimConnect_Close(hSimConnect);
         hSimConnect = nullptr;
@@ -68,6 +73,26 @@ protected:
         destroy_autopilot();
         close_session_log();
         std::filesystem::remove_all(dir_);
+    }
+
+    // The shipped demo region as the program's navigation data; with a position, the simulator's
+    // world (ground, runways, ILS) is fed from it around that point at every start.
+    static void use_demo_region()
+    {
+        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
+    }
+    static void use_demo_region(double lat_deg, double lon_deg)
+    {
+        use_demo_region();
+        sc::builtin_on_start([=](skyvane::sim::Simulator& s) { feed_world(s.world(), lat_deg, lon_deg); });
+    }
+
+    // A command line as the operator types it.
+    static bool command(const char* text)
+    {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s", text);
+        return EnterCommand(line);
     }
 
     // Starts the simulator, connects and lets the module initialise (its set-points are then the
