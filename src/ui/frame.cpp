@@ -27,9 +27,12 @@
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
+#include "media/update_check.h"
 #include "navdata/navaids.h"
+#include "platform/profile/profile.h"
 #include "navdata/targets.h"
 #include "settings/settings_file.h"
+#include "server/server.h"
 #include "settings/settings_globals.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
@@ -167,6 +170,21 @@ void timer_tick()
         request_shutdown();
 }
 
+// The home directory that "aerovane_directory.ini" in the start directory names, if any: every
+// relative path from then on (settings, plans, navigation data, the instance lock) refers to it.
+// False when a named directory cannot be entered; the program then stays where it was started.
+bool enter_home_directory()
+{
+    const char* pointer_file = "aerovane_directory.ini";
+    char home[256] = "";
+    GetPrivateProfileString("Skyvane.General", "AerovaneHomeDir", "Empty", home, sizeof home, pointer_file);
+    platform::profile::forget(pointer_file);
+    if (!home[0] || !std::strcmp(home, "Empty")) return true;
+    std::error_code ec;
+    std::filesystem::current_path(home, ec);
+    return !ec;
+}
+
 // Why the settings file could not be written, in words.
 std::string save_failure_reason(int error)
 {
@@ -179,6 +197,8 @@ std::string save_failure_reason(int error)
 
 void module_init()
 {
+    // The directories and start-up flags were read with the settings, before the panels.
+    write_dbgline("Reading directories .... ");
     if (!PreStepTimer) {
         PreStepTimer = new QTimer(hSkvWindow);
         // Fast-forward: ticks back to back on the virtual clock, still through the event loop so
@@ -324,6 +344,8 @@ int WinMain(const FrameOptions& options)
     sc::select_backend(options.sim.c_str());
     headless = options.headless;
     set_boxes_may_wait(false);  // until the event loop runs
+    const std::filesystem::path start_dir = std::filesystem::current_path();
+    const bool home_entered = enter_home_directory();
     // One Skyvane per home directory: a second one would overwrite the first one's session log
     // and settings. The lock goes with the process, however it ends.
     instance_lock_fd = ::open(".skyvane.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -343,7 +365,7 @@ int WinMain(const FrameOptions& options)
         platform::clock_use_real();
 
     // The session log is written where the program was started, whatever the home directory.
-    open_session_log(std::filesystem::current_path().string());
+    open_session_log(start_dir.string());
     // What the simulator side could not understand (a variable, unit or event name) is said once
     // in the session log.
     sc::set_log_sink([](const char* line) { add_dbgfile(line); });
@@ -353,8 +375,12 @@ int WinMain(const FrameOptions& options)
     load_startup_settings(SETTINGS_FILE);
     LoadAPIni(3, SETTINGS_FILE);
 
+    if (!home_entered)
+        MessageBox("Unable to find Aerovane home directory", "Aerovane", MB_OK | MB_ICONINFORMATION);
+
     hSkvWindow = new QWidget(nullptr);
     hSkvWindow->setWindowTitle("aerovane");
+    hSkvWindow->setGeometry(fwxpos, fwypos, fwwidth, fwheight);  // never shown; kept as saved
     write_dbgline("Hidden main Aerovane window created. ");
 
     module_init();
@@ -371,6 +397,15 @@ int WinMain(const FrameOptions& options)
         }
     }
 
+    if (checkupdates) {
+        const int update = check_updates();
+        if (update < 0)
+            MessageBox("Unable to connect to update server to request information on possible program updates!",
+                       "Error", MB_OK | MB_ICONINFORMATION);
+        else if (update > 0)
+            MessageBox("A new version of Skyvane is available.", "Info", MB_OK | MB_ICONINFORMATION);
+    }
+    if (startserver) start_server();
     if (speechrecognition) start_speech_recognition();
     if (speechoutput) start_speech_output();
 

@@ -16,6 +16,7 @@
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/laws.h"
+#include "media/update_check.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
@@ -203,6 +204,7 @@ MenuItemState menu_item_state(int id)
     case 32794: return {panel, false};
     case 32799: return {!recording, false};
     case 32800: return {recording, false};
+    case 40000: return {update_check_available(), false};
     default: return {true, false};
     }
 }
@@ -315,8 +317,13 @@ void menu_command(int id)
         break;
     }
     case 40000:
-        // No update server is configured for this build: the check cannot connect.
-        MessageBox("Could not connect to update server !", "Error", MB_OK | MB_ICONEXCLAMATION);
+        switch (check_updates()) {
+        case -1: MessageBox("Could not connect to update server !", "Error", MB_OK | MB_ICONEXCLAMATION); break;
+        case 1:
+            MessageBox("A new version of Skyvane is available.", "Aerovane update available", MB_OK | MB_ICONEXCLAMATION);
+            break;
+        default: MessageBox("The program is up to date.", "Aerovane info", MB_OK | MB_ICONEXCLAMATION); break;
+        }
         break;
     case 32773:
         if (!open_options_dialog(hApWindow ? hApWindow->parentWidget() : nullptr))

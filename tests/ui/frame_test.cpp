@@ -54,13 +54,14 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     // Start-up in its order: offscreen, the hot keys are application shortcuts, said once.
     std::vector<std::string> order;
     for (const std::string& line : r.log)
-        for (const char* wanted : {"Hidden main Aerovane window created. ", "Skyvane init OK!",
+        for (const char* wanted : {"Hidden main Aerovane window created. ", "Reading directories .... ", "Skyvane init OK!",
                                    "Reading NAV targets into memory ....", "Registering hotkeys ....",
                                    "Hot keys act only while a Skyvane window has the focus (no X11 display in use).",
                                    "Registering hotkeys done. ", "First control cycle "})
             if (line.rfind(wanted, 0) == 0) order.push_back(wanted);
     const std::vector<std::string> expected_order = {
-        "Hidden main Aerovane window created. ", "Skyvane init OK!", "Reading NAV targets into memory ....",
+        "Hidden main Aerovane window created. ", "Reading directories .... ", "Skyvane init OK!",
+        "Reading NAV targets into memory ....",
         "Registering hotkeys ....", "Hot keys act only while a Skyvane window has the focus (no X11 display in use).",
         "Registering hotkeys done. ", "First control cycle "};
     EXPECT_EQ(order, expected_order);
@@ -222,6 +223,47 @@ TEST(Frame, TelemetryOfAStartInTheAir)
 }
 
 }  // namespace
+
+// "aerovane_directory.ini" in the start directory names the home directory: settings go there,
+// the session log stays where the program was started. A home directory that cannot be entered
+// is reported and the program runs on in the start directory.
+TEST(Frame, HomeDirectoryFromThePointerFile)
+{
+    const auto dir = temp_dir("homedir");
+    std::filesystem::remove_all(dir);
+    const auto start = dir / "start", home = dir / "home";
+    std::filesystem::create_directories(start);
+    std::filesystem::create_directories(home);
+    struct Case {
+        const char* pointer;  // the pointer file's text; null: no pointer file
+        bool settings_at_home;
+        bool message;
+    } cases[] = {
+        {nullptr, false, false},
+        {"[Skyvane.General]\nAerovaneHomeDir=Empty\n", false, false},
+        {"[Skyvane.General]\nAerovaneHomeDir=HOME\n", true, false},
+        {"[Skyvane.General]\nAerovaneHomeDir=HOME/missing\n", false, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(start / "aerovane_directory.ini");
+        std::filesystem::remove(start / "skyvane.ini");
+        std::filesystem::remove(home / "skyvane.ini");
+        if (c.pointer) {
+            std::string text = c.pointer;
+            if (const auto at = text.find("HOME"); at != std::string::npos) text.replace(at, 4, home.string());
+            std::ofstream(start / "aerovane_directory.ini") << text;
+        }
+        const RunResult r = run_skyvane("--headless --fast --duration 2", start);
+        const std::string what = c.pointer ? c.pointer : "no pointer file";
+        ASSERT_EQ(r.exit_code, 0) << what << r.output;
+        EXPECT_FALSE(r.log.empty()) << what << ": the session log is in the start directory";
+        EXPECT_EQ(std::filesystem::exists(home / "skyvane.ini"), c.settings_at_home) << what;
+        EXPECT_EQ(std::filesystem::exists(start / "skyvane.ini"), !c.settings_at_home) << what;
+        EXPECT_EQ(r.output.find("Unable to find Aerovane home directory") != std::string::npos, c.message)
+            << what << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
 
 TEST(Frame, SnapshotsOfEveryWindowAndMenu)
 {

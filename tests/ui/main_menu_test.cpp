@@ -56,6 +56,7 @@ TEST_F(MainMenu, ItemStatesFollowThePlanState)
     EXPECT_TRUE(menu_item_state(32782).enabled);
     EXPECT_TRUE(menu_item_state(32799).enabled);
     EXPECT_FALSE(menu_item_state(32800).enabled);
+    EXPECT_FALSE(menu_item_state(40000).enabled) << "no update server in this build";
 
     // Pause twice: running again, the mark cleared.
     app->fpactive = 1;
