@@ -1,6 +1,7 @@
 // Frames of the map and of the text pages drawn into the render texture, saved as pictures under
 // build/artifacts/efis and checked pixel by pixel. They need an X display: without DISPLAY the
-// binary starts its own Xvfb; with neither, the tests are skipped.
+// binary starts its own Xvfb (also when DISPLAY names a server that does not answer); with
+// neither, the tests are skipped.
 
 #include <gtest/gtest.h>
 
@@ -509,12 +510,9 @@ TEST_F(EfisRender, FramesPacedToAFifthOfTheThread)
 // the tests needs no display.
 int main(int argc, char** argv)
 {
-    const char* display = std::getenv("DISPLAY");
     bool listing = false;
     for (int k = 1; k < argc; ++k) listing |= std::string(argv[k]).rfind("--gtest_list_tests", 0) == 0;
-    pid_t xvfb = -1;
-    if ((!display || !*display) && !listing) xvfb = start_private_xvfb();  // none: the tests skip
+    if (!listing) ensure_x_display();  // none: the tests skip
     ::testing::InitGoogleTest(&argc, argv);
-    (void)xvfb;
     return RUN_ALL_TESTS();
 }

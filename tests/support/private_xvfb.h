@@ -10,9 +10,11 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 // Starts Xvfb and sets DISPLAY to it. The server's pid, or -1 when it could not be started
 // (no Xvfb installed): DISPLAY is then left alone.
@@ -44,4 +46,46 @@ inline pid_t start_private_xvfb()
     buf[std::strcspn(buf, "\n")] = 0;
     setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
     return pid;
+}
+
+// Declared rather than included: <X11/Xlib.h> defines Bool, Status and None as macros, which
+// break Qt and SFML headers included after this one.
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char*);
+int XCloseDisplay(_XDisplay*);
+}
+
+// True when the display named by DISPLAY accepts a connection now.
+inline bool x_display_opens()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    _XDisplay* d = XOpenDisplay(name);
+    if (!d) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+// Makes DISPLAY name a display that opens: the one set, when it answers; else a private Xvfb
+// (a DISPLAY left set to a server that is gone is common on build machines). False, with
+// DISPLAY unset, when neither works: the caller skips its tests instead of letting a toolkit
+// abort on the dead name.
+inline bool ensure_x_display()
+{
+    if (x_display_opens()) return true;
+    unsetenv("DISPLAY");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const pid_t pid = start_private_xvfb();
+        if (pid < 0) return false;  // no Xvfb installed
+        // The server reports its number once it listens; a loaded machine may still be slow to
+        // answer the first connection.
+        for (int wait = 0; wait < 50; ++wait) {
+            if (x_display_opens()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGTERM);
+        unsetenv("DISPLAY");
+    }
+    return false;
 }

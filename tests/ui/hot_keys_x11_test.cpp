@@ -251,10 +251,7 @@ int main(int argc, char** argv)
 {
     bool listing = false;
     for (int k = 1; k < argc; ++k) listing |= std::string(argv[k]).rfind("--gtest_list_tests", 0) == 0;
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !listing) start_private_xvfb();
-    display = std::getenv("DISPLAY");
-    have_display = display && *display;
+    have_display = !listing && ensure_x_display();
     if (have_display) setenv("QT_QPA_PLATFORM", "xcb", 1);  // the grab is for X11 displays only
     ::testing::InitGoogleTest(&argc, argv);
     if (listing || !have_display) return RUN_ALL_TESTS();
