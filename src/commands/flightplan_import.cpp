@@ -1,7 +1,5 @@
 #include "commands/flightplan_import.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_state.h"
@@ -612,17 +611,15 @@ bool handle_import_flightplan(const CommandLine& l, bool& result)
 
 bool OpenImportFileBox(QWidget* window)
 {
-    if (headless || !QApplication::instance()) return false;
-    QString start = QString::fromLocal8Bit(szFlightplanImportDir[0] ? szFlightplanImportDir : szFsDir);
-    QFileDialog dialog(window, QString(), start, "FS Flightplan files (*.pln);;All files (*.*)");
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("pln");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    const std::string chosen = dialog.selectedFiles().first().toLocal8Bit().toStdString();
-    std::snprintf(fp_path, sizeof fp_path, "%s", chosen.c_str());
-    const std::filesystem::path p(chosen);
+    platform::desktop::FileRequest request;
+    request.directory = szFlightplanImportDir[0] ? szFlightplanImportDir : szFsDir;
+    request.filter = "FS Flightplan files (*.pln);;All files (*.*)";
+    request.default_suffix = "pln";
+    request.owner = window;
+    const std::optional<std::string> chosen = desktop().choose_file(request);
+    if (!chosen || chosen->empty()) return false;
+    std::snprintf(fp_path, sizeof fp_path, "%s", chosen->c_str());
+    const std::filesystem::path p(*chosen);
     std::snprintf(szFlightplanImportDir, sizeof szFlightplanImportDir, "%s", p.parent_path().string().c_str());
     const std::string file = p.filename().string();
     std::snprintf(fp_name, sizeof fp_name, "%s", file.size() > 4 ? file.substr(0, file.size() - 4).c_str() : "");

@@ -66,6 +66,6 @@ double dms_to_deg(const char* text);
 // E or W, a missing sign or number, minutes or seconds of 60 or more, degrees beyond 90 or 180).
 bool parse_dms(const char* text, double& deg);
 
-// The open dialog for ".pln" files (a non-native Qt dialog). Headless: cancelled (false). On OK:
-// fp_path, szFlightplanImportDir and fp_name are set.
+// The desktop's open dialog for ".pln" files, starting in szFlightplanImportDir (else szFsDir).
+// Headless: cancelled (false). On OK: fp_path, szFlightplanImportDir and fp_name are set.
 bool OpenImportFileBox(QWidget* window);

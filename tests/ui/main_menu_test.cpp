@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "../support/cycle_fixture.h"
+#include "commands/flightplan_import.h"
+#include "commands/flightplan_state.h"
 #include "commands/navigation_commands.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
+#include "settings/settings_globals.h"
 #include "ui/ap_panel.h"
+#include "ui/console.h"
 #include "ui/main_menu.h"
 #include "ui/message_box.h"
 
@@ -145,6 +149,66 @@ TEST_F(MainMenu, ClipboardAndShellOpenGoThroughTheDesktop)
     ASSERT_EQ(scripted.opened.size(), 1u);
     EXPECT_EQ(scripted.opened[0], (log_dir_ / "google_earth_pos.kml").string());
     EXPECT_TRUE(std::filesystem::exists(log_dir_ / "google_earth_pos.kml"));
+}
+
+// "Import flightplan ...": the file comes from the desktop's open dialog (filter, start folder and
+// default suffix as the import expects), the header questions follow, and the next cycle that
+// may act imports the chosen file. A cancelled dialog asks nothing and requests nothing.
+TEST_F(MainMenu, ImportFlightplanTakesItsFileFromTheDesktopDialog)
+{
+    platform::desktop::ScriptedDesktop scripted;
+    use_desktop(&scripted);
+    const std::string plans = std::string(SKYVANE_TEST_SOURCE_DIR) + "/data/Flightplans";
+    std::snprintf(szFlightplanImportDir, sizeof szFlightplanImportDir, "%s", "");
+    std::snprintf(szFsDir, sizeof szFsDir, "%s", log_dir_.string().c_str());
+    std::snprintf(fp_path, sizeof fp_path, "%s", "untouched");
+    const double saved_cruising_speed = cruising_speed;
+    cruising_speed = 110.0;  // kt, waypoint legs need one
+
+    scripted.queue_file_answer(std::nullopt);
+    menu_command(32778);
+    ASSERT_EQ(scripted.file_requests.size(), 1u);
+    const platform::desktop::FileRequest& asked = scripted.file_requests[0];
+    EXPECT_FALSE(asked.save);
+    EXPECT_EQ(asked.filter, "FS Flightplan files (*.pln);;All files (*.*)");
+    EXPECT_EQ(asked.directory, log_dir_.string()) << "no import folder yet: the start-up folder";
+    EXPECT_EQ(asked.default_suffix, "pln");
+    EXPECT_EQ(asked.owner, hApWindow);
+    EXPECT_TRUE(scripted.boxes.empty()) << "no header question after a cancel";
+    EXPECT_FALSE(fp_mustimport);
+    EXPECT_STREQ(fp_path, "untouched");
+
+    // Chosen: Yes to the fixed-wing question (the helicopter one is then not asked).
+    scripted.queue_file_answer(plans + "/ksfo-koak.pln");
+    scripted.queue_box_answer(IDYES);
+    menu_command(32778);
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    EXPECT_EQ(scripted.boxes[0].title, "Skyvane info screen");
+    EXPECT_TRUE(fp_addplaneheader);
+    EXPECT_FALSE(fp_addheliheader);
+    EXPECT_TRUE(fp_mustimport);
+    EXPECT_EQ(std::string(fp_path), plans + "/ksfo-koak.pln");
+    EXPECT_EQ(std::string(szFlightplanImportDir), plans);
+    EXPECT_STREQ(fp_name, "ksfo-koak");
+
+    console_reset();
+    run_seconds(2.0);
+    EXPECT_FALSE(fp_mustimport);
+    EXPECT_TRUE(fp_imported);
+    ASSERT_GT(app->fplinecount, 0);
+    EXPECT_STREQ(app->fplines[0].text, "set origin KSFO");
+    EXPECT_STREQ(app->fplines[2].text, "set speedunits knots");
+    EXPECT_STREQ(app->fplines[app->fplinecount - 1].text, "end");
+    EXPECT_STREQ(app->fpname, "ksfo-koak");
+    EXPECT_EQ(count_of(console_text(), "Importing " + plans + "/ksfo-koak.pln."), 1);
+
+    // The next dialog starts where the last file was found.
+    menu_command(32778);
+    ASSERT_EQ(scripted.file_requests.size(), 3u);
+    EXPECT_EQ(scripted.file_requests[2].directory, plans);
+    use_desktop(nullptr);
+    std::snprintf(szFlightplanImportDir, sizeof szFlightplanImportDir, "%s", "");
+    cruising_speed = saved_cruising_speed;
 }
 
 TEST_F(MainMenu, MenuBarCarriesEveryItem)
