@@ -18,6 +18,7 @@ int print_fgfs_command(const FrameOptions& o, std::FILE* out, std::FILE* err)
     start.real_weather = o.fgfs_real_weather;
     start.ai_traffic = o.fgfs_ai_traffic;
     start.multiplayer = o.fgfs_multiplayer;
+    start.minimal_rendering = o.fgfs_minimal_rendering;
     const sc::FlightGearConfig& config = sc::flightgear_configuration();
     const std::string dir = config.data_dir.empty() ? sc::flightgear_default_data_dir() : config.data_dir;
     std::string error;

@@ -48,6 +48,9 @@ const char* frame_usage()
            "                          default c172p) and write its protocol files; then exit\n"
            "  --fgfs-with LIST        for that command: what stays on, of terrasync,real-weather,\n"
            "                          ai-traffic,multiplayer (all off by default)\n"
+           "  --fgfs-minimal-rendering\n"
+           "                          for that command: draw neither terrain nor aircraft, so\n"
+           "                          that FlightGear keeps its frame rate on software OpenGL\n"
            "  --aircraft NAME         built-in aircraft (default: the light single)\n"
            "  --list-aircraft         list the built-in aircraft and exit\n"
            "  --airport ICAO --runway DESIGNATOR\n"
@@ -116,6 +119,8 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             }
         } else if (arg == "--print-fgfs-command") {
             o.print_fgfs_command = true;
+        } else if (arg == "--fgfs-minimal-rendering") {
+            o.fgfs_minimal_rendering = true;
         } else if (arg == "--fgfs-with") {
             if (!value(v)) return false;
             for (const std::string& w : split(v, ',')) {

@@ -15,6 +15,7 @@ struct FrameOptions {
     std::string sim = "builtin";  // simulator backend: builtin or flightgear
     bool print_fgfs_command = false;  // print the fgfs command line and exit
     bool fgfs_terrasync = false, fgfs_real_weather = false, fgfs_ai_traffic = false, fgfs_multiplayer = false;
+    bool fgfs_minimal_rendering = false;  // that command draws only the sky (software OpenGL)
     std::string aircraft;         // built-in aircraft name; empty: the light single
     bool list_aircraft = false;
 

@@ -329,7 +329,7 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
     fs::create_directories(dir);
 
     // FlightGear, started as Skyvane prints it, in the air near PHNL with the c172p.
-    const auto printed = runs::run_skyvane(std::string("--print-fgfs-command --aircraft c172p --position ") +
+    const auto printed = runs::run_skyvane(std::string("--print-fgfs-command --fgfs-minimal-rendering --aircraft c172p --position ") +
                                                approach::START_POSITION,
                                            dir);
     ASSERT_EQ(printed.exit_code, 0) << printed.output;

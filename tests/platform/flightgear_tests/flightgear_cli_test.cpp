@@ -78,6 +78,7 @@ TEST_F(FlightGearCli, OptionsForFlightGear)
          0, "--aircraft=dhc6 --lat=21.250000 --lon=-157.900000 --altitude=3000 --heading=80 --vc=100"},
         {"--print-fgfs-command --fgfs-with terrasync,ai-traffic", 0, "--enable-terrasync"},
         {"--print-fgfs-command --fgfs-with clouds", 2, "--fgfs-with: expected"},
+        {"--print-fgfs-command --fgfs-minimal-rendering", 0, "--prop:/sim/rendering/draw-mask/terrain=false"},
         {"--sim flightgear --airport PHNL --runway 08L --headless --duration 0", 2, "FlightGear's own command line"},
         {"--sim xplane", 2, "unknown simulator 'xplane'"},
     };

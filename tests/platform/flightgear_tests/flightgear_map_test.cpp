@@ -222,6 +222,29 @@ TEST(FlightGearCommand, PrintsTheLinkAndReducedStartOnRunwayOrInAir)
     EXPECT_EQ(cmd.find("--airport"), std::string::npos);
 }
 
+// The reduced set keeps the scene (a user with a GPU sees the aircraft); the minimal set masks it
+// out, scenery still loaded, and caps the frame rate.
+TEST(FlightGearCommand, MinimalRenderingMasksTheSceneOnlyWhenAsked)
+{
+    const char* masks[] = {"--prop:/sim/rendering/draw-mask/terrain=false",
+                           "--prop:/sim/rendering/draw-mask/models=false",
+                           "--prop:/sim/rendering/draw-mask/aircraft=false",
+                           "--prop:/sim/rendering/draw-mask/clouds=false", "--prop:/sim/frame-rate-throttle-hz=40"};
+    sc::FgfsStart start;
+    start.airport = "PHNL";
+    std::string cmd = sc::shell_join(sc::fgfs_command(start, sc::FlightGearConfig{}, "/d"));
+    for (const char* m : masks) EXPECT_EQ(cmd.find(m), std::string::npos) << m << " in " << cmd;
+    EXPECT_NE(cmd.find("--geometry=640x480"), std::string::npos) << cmd;
+    EXPECT_NE(cmd.find("--disable-terrasync"), std::string::npos) << cmd;
+
+    start.minimal_rendering = true;
+    cmd = sc::shell_join(sc::fgfs_command(start, sc::FlightGearConfig{}, "/d"));
+    for (const char* m : masks) EXPECT_NE(cmd.find(m), std::string::npos) << m << " in " << cmd;
+    EXPECT_NE(cmd.find("--geometry=320x240"), std::string::npos) << cmd;
+    EXPECT_EQ(cmd.find("--geometry=640x480"), std::string::npos) << "one window size only: " << cmd;
+    EXPECT_NE(cmd.find("/sim/rendering/shaders/quality-level=0"), std::string::npos) << "the reduced set stays: " << cmd;
+}
+
 TEST(FlightGearCommand, ProtocolFilesAreWrittenIntoTheOwnFolder)
 {
     namespace fs = std::filesystem;

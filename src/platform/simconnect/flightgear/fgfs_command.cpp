@@ -46,12 +46,24 @@ std::vector<std::string> fgfs_command(const FgfsStart& s, const FlightGearConfig
     a.push_back("--telnet=socket,bi,100,127.0.0.1," + std::to_string(c.telnet_port) + ",tcp");
     // Rendering reduced: a small window and the cheap settings, so the frame rate (and with it the
     // stream) holds up on a machine that also runs Skyvane.
-    for (const char* o : {"--geometry=640x480", "--disable-splash-screen", "--disable-sound", "--fog-fastest",
+    a.push_back(s.minimal_rendering ? "--geometry=320x240" : "--geometry=640x480");
+    for (const char* o : {"--disable-splash-screen", "--disable-sound", "--fog-fastest",
                           "--disable-clouds", "--disable-clouds3d", "--disable-random-objects",
                           "--disable-specular-highlight", "--prop:/sim/rendering/random-vegetation=false",
                           "--prop:/sim/rendering/random-buildings=false",
                           "--prop:/sim/rendering/shaders/quality-level=0", "--timeofday=noon"})
         a.push_back(o);
+    // Minimal rendering, for machines that draw through software OpenGL (llvmpipe): the reduced set
+    // still draws terrain and the aircraft at 3 to 4 frames a second there, too slow for a control
+    // loop. With nothing but the sky drawn it runs above 40 frames a second. Scenery still loads
+    // (the masks only skip drawing it), so the ground elevation under the aircraft stays right. The
+    // frame-rate cap keeps the spare frames from eating a second core: 40 Hz is twice the stream.
+    if (s.minimal_rendering)
+        for (const char* o : {"--prop:/sim/rendering/draw-mask/terrain=false",
+                              "--prop:/sim/rendering/draw-mask/models=false",
+                              "--prop:/sim/rendering/draw-mask/aircraft=false",
+                              "--prop:/sim/rendering/draw-mask/clouds=false", "--prop:/sim/frame-rate-throttle-hz=40"})
+            a.push_back(o);
     a.push_back(s.terrasync ? "--enable-terrasync" : "--disable-terrasync");
     a.push_back(s.real_weather ? "--enable-real-weather-fetch" : "--disable-real-weather-fetch");
     a.push_back(s.ai_traffic ? "--enable-ai-traffic" : "--disable-ai-traffic");

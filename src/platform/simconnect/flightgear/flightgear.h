@@ -57,6 +57,8 @@ struct FgfsStart {
     bool in_air = false;          // ... or in the air
     double lat_deg = 0, lon_deg = 0, alt_ft = 0, heading_deg = 0, kias = 0;
     bool terrasync = false, real_weather = false, ai_traffic = false, multiplayer = false;
+    // Draw nothing but the sky: for software OpenGL, where drawing the scene starves the stream.
+    bool minimal_rendering = false;
 };
 
 // The fgfs command line, one argument each, program name first.
