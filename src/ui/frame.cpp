@@ -65,6 +65,7 @@ int exit_code = 0;         // of the message loop: 1 a plan that failed, 3 one -
                            // 4 settings that could not be saved
 bool in_tick = false;      // a control cycle is running (a dialog inside it runs the event loop)
 bool first_tick_logged = false;
+void (*tick_observer)() = nullptr;
 // Wall time at process start (static initialisation), for the start-up time in the log.
 const auto process_start = std::chrono::steady_clock::now();
 int instance_lock_fd = -1; // held for the whole run: one Skyvane per home directory
@@ -133,6 +134,7 @@ void timer_tick()
         return;
     }
     in_tick = true;
+    if (tick_observer) tick_observer();
     set_boxes_may_wait(false);
     struct Leave {
         ~Leave()
@@ -323,6 +325,8 @@ void destroy_main_window()
 }
 }  // namespace
 
+void set_tick_observer(void (*observer)()) { tick_observer = observer; }
+
 void request_shutdown()
 {
     // Queued, so that a window is never destroyed inside one of its own event handlers.
@@ -341,6 +345,10 @@ int WinMain(const FrameOptions& options)
                                cruising_speed, stdout, stderr);
     }
     frame_options = options;
+    // The program ends with the hidden main window, never because Qt counted the windows: the
+    // panels are owned by the hidden window, so Qt would take a parentless message box for the
+    // last window and quit when it closes.
+    QApplication::setQuitOnLastWindowClosed(false);
     sc::select_backend(options.sim.c_str());
     headless = options.headless;
     set_boxes_may_wait(false);  // until the event loop runs

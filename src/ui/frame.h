@@ -10,3 +10,7 @@ int WinMain(const FrameOptions& options);
 // Orderly shutdown from anywhere (menu Exit, closing the panel, end of --duration, a signal):
 // destroys the hidden main window, which takes the panels down and ends the message loop.
 void request_shutdown();
+
+// Called at the start of every control cycle the timer runs (not for a tick postponed behind a
+// dialog), on the main thread; for measuring how evenly the event loop serves the timer. Null: none.
+void set_tick_observer(void (*observer)());
