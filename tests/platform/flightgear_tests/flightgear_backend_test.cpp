@@ -18,6 +18,7 @@
 #include "fake_flightgear.h"
 #include "platform/clock/clock.h"
 #include "platform/simconnect/flightgear/flightgear.h"
+#include "platform/simconnect/flightgear/net.h"
 #include "platform/simconnect/simconnect.h"
 #include "records.h"
 
@@ -273,7 +274,7 @@ TEST_F(FlightGearBackend, ControlWritesKeepTheBuiltInSignsAndEveryFieldGoesInEve
     tick();
     // Before anything is written the vector holds FlightGear's own values.
     auto first = last_controls();
-    ASSERT_EQ(first.size(), shipped().controls.size() + 1);
+    ASSERT_EQ(first.size(), shipped().controls.size() + shipped().mirrors.size() + 1);
     EXPECT_DOUBLE_EQ(control_field(first, "throttle1"), 0.6);
     EXPECT_DOUBLE_EQ(control_field(first, "flaps"), 0.25);
     EXPECT_DOUBLE_EQ(control_field(first, "gear-down"), 1);
@@ -285,11 +286,21 @@ TEST_F(FlightGearBackend, ControlWritesKeepTheBuiltInSignsAndEveryFieldGoesInEve
     SimConnect_SetDataOnSimObject(h, 4, 0, 0, 1, 8, &rudder);
     tick();
     auto p = last_controls();
-    ASSERT_EQ(p.size(), shipped().controls.size() + 1);
+    ASSERT_EQ(p.size(), shipped().controls.size() + shipped().mirrors.size() + 1);
     EXPECT_DOUBLE_EQ(control_field(p, "elevator"), -0.5);  // FlightGear: negative pitches up
     EXPECT_DOUBLE_EQ(control_field(p, "aileron"), 0.3);
     EXPECT_DOUBLE_EQ(control_field(p, "rudder"), -0.2);
     EXPECT_DOUBLE_EQ(control_field(p, "throttle1"), 0.6);  // untouched fields go along unchanged
+
+    // A mirrored control goes out twice: its own field and, after all controls, the mirror's.
+    SimConnect_AddToDataDefinition(h, 6, "GENERAL ENG THROTTLE LEVER POSITION:1", "percent");
+    double throttle = 85;
+    SimConnect_SetDataOnSimObject(h, 6, 0, 0, 1, 8, &throttle);
+    tick();
+    p = last_controls();
+    ASSERT_EQ(p.size(), shipped().controls.size() + shipped().mirrors.size() + 1);
+    EXPECT_DOUBLE_EQ(control_field(p, "throttle1"), 0.85);
+    EXPECT_DOUBLE_EQ(std::stod(p[shipped().controls.size()]), 0.85) << "the current-engine throttle";
 
     // Out of range is clamped; the written value reads back as the simulator variable.
     elevator = 250;
@@ -602,6 +613,24 @@ TEST_F(FlightGearBackend, OpenFailsWhileFlightGearDoesNotAnswer)
         EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
     }
     EXPECT_TRUE(logged("no data came for 90 s"));
+}
+
+// A dump's reply ends with an empty line of its own; the commands after it get their own answers.
+TEST(FlightGearTelnet, RepliesAfterADumpStayInStep)
+{
+    TelnetStub stub;
+    stub.set_property("/sim/aircraft", "c172p");
+    stub.set_property("/environment/metar/data", "");
+    sc::fg::TelnetClient client;
+    std::string error;
+    ASSERT_TRUE(client.connect(stub.port(), &error)) << error;
+    for (int i = 0; i < 3; ++i) {
+        auto doc = client.dump("/ai/models", &error);
+        ASSERT_TRUE(doc) << error;
+        EXPECT_NE(doc->find("</PropertyList>"), std::string::npos);
+        EXPECT_EQ(client.get("/sim/aircraft", &error).value_or("?"), "c172p") << error;
+        EXPECT_EQ(client.get("/environment/metar/data", &error).value_or("?"), "") << "an empty value is a reply";
+    }
 }
 
 TEST_F(FlightGearBackend, SetUpReadsTheAircraftTextsAndTrafficWithinTheRadius)

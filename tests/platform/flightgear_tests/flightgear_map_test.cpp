@@ -119,9 +119,15 @@ TEST(FlightGearMap, ProtocolFilesCarryEveryFieldInOrder)
         return n;
     };
     EXPECT_EQ(count(out, "<chunk>"), m.stream.size());
-    EXPECT_EQ(count(in, "<chunk>"), m.controls.size() + 1);  // the echo last
+    EXPECT_EQ(count(in, "<chunk>"), m.controls.size() + m.mirrors.size() + 1);  // the echo last
     EXPECT_NE(in.rfind("<node>" + m.echo_property + "</node>"), std::string::npos);
     EXPECT_GT(in.rfind(m.echo_property), in.rfind(m.controls.back().property));
+    // The c172p reads its throttle from current-engine: the mirror follows the controls.
+    ASSERT_FALSE(m.mirrors.empty());
+    EXPECT_EQ(m.controls[static_cast<std::size_t>(m.mirrors[0].control)].name, "throttle1");
+    EXPECT_GT(in.find("<node>/controls/engines/current-engine/throttle</node>"),
+              in.find("<node>" + m.controls.back().property + "</node>"));
+    EXPECT_LT(in.find("<node>/controls/engines/current-engine/throttle</node>"), in.rfind(m.echo_property));
     // Each control's present value comes back in the stream, so the vector starts from it.
     for (const ControlField& c : m.controls) EXPECT_GE(c.stream_index, 0) << c.name;
 }
@@ -145,6 +151,7 @@ TEST(FlightGearMap, MalformedLinesAreRefusedWithTheirLineNumber)
         {"bad factor", "var | X | feet | two * /a\n", "not a factor"},
         {"bad wait", "event | E | wait 999999\n", "bad milliseconds"},
         {"unknown value", "control | c | /c | float\nevent | E | control:c = speed\n", "unknown value"},
+        {"mirror of an unknown control", "mirror | c | /m\n", "line 5: mirror of 'c': no such control"},
     };
     for (const Case& c : cases) {
         std::string error;

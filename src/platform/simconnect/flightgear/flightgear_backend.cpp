@@ -291,6 +291,10 @@ struct Link : LinkState {
             packet += format_value(v);
             packet += ',';
         }
+        for (const fg::ControlMirror& r : map->mirrors) {
+            packet += format_value(controls[static_cast<std::size_t>(r.control)]);
+            packet += ',';
+        }
         packet += sequence.empty() ? "0" : sequence;
         packet += '\n';
         if (control.send_to(config.control_port, packet)) {

@@ -263,6 +263,13 @@ struct Parser {
             m.controls.push_back(c);
             return true;
         }
+        if (kind == "mirror") {
+            if (!need(3)) return false;
+            const int c = find_control(m, f[1]);
+            if (c < 0) return fail("mirror of '" + f[1] + "': no such control (declare it first)");
+            m.mirrors.push_back({c, f[2]});
+            return true;
+        }
         if (kind == "state" || kind == "text-state") {
             if (!need(3)) return false;
             if (find_state(m, f[1]) >= 0) return fail("state '" + f[1] + "' twice");
@@ -455,6 +462,10 @@ std::string protocol_in_xml(const Mapping& m)
          "every packet, then the echoed sequence number. -->\n<PropertyList>\n  <generic>\n    <input>\n"
       << "      <line_separator>newline</line_separator>\n      <var_separator>,</var_separator>\n";
     for (const ControlField& c : m.controls) chunk(x, c.name, c.type, c.property, false);
+    for (const ControlMirror& r : m.mirrors) {
+        const ControlField& c = m.controls[static_cast<std::size_t>(r.control)];
+        chunk(x, c.name + "-mirror", c.type, r.property, false);
+    }
     chunk(x, "echo", "float", m.echo_property, false);
     x << "    </input>\n  </generic>\n</PropertyList>\n";
     return x.str();

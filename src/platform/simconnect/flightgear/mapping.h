@@ -33,6 +33,14 @@ struct ControlField {
     double min = -1e300, max = 1e300;  // every value sent is clamped into this range
 };
 
+// A further property that gets a control's value in every packet, after all the controls: some
+// aircraft read their lever elsewhere (the c172p's engine[0] throttle is the output of its own
+// filter from /controls/engines/current-engine/throttle).
+struct ControlMirror {
+    int control = -1;      // index into Mapping::controls
+    std::string property;
+};
+
 struct Term {
     enum class Source { property, control, state, constant };
     Source source = Source::constant;
@@ -100,6 +108,7 @@ struct TrafficVariable {
 struct Mapping {
     std::vector<StreamField> stream;
     std::vector<ControlField> controls;
+    std::vector<ControlMirror> mirrors;  // packet fields after the controls, before the echo
     std::vector<State> states;
     std::vector<Variable> variables;
     std::vector<Event> events;
