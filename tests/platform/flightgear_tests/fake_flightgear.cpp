@@ -105,7 +105,8 @@ void TelnetStub::handle(int fd)
                     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
                     props_[path] = value;
                 } else if (verb == "dump") {
-                    reply = dump_.empty() ? "<?xml version=\"1.0\"?>\n<PropertyList>\n</PropertyList>\n" : dump_;
+                    // As FlightGear 2020.3 answers: the document, then the reply's own "\r\n".
+                    reply = (dump_.empty() ? "<?xml version=\"1.0\"?>\n\n<PropertyList>\n</PropertyList>\n" : dump_) + "\r\n";
                 } else if (verb == "run") {
                     reply = "<completed>\r\n";
                 }

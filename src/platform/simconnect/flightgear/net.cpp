@@ -261,6 +261,9 @@ std::optional<std::string> TelnetClient::dump(const std::string& path, std::stri
     if (first->find("</PropertyList>") != std::string::npos) return first;
     auto rest = read_until("</PropertyList>", error);
     if (!rest) return std::nullopt;
+    // FlightGear ends the document with "\n" and then its reply with "\r\n": left in the buffer,
+    // that empty line would answer the next command, and every reply after it would be one late.
+    if (!read_until("\r\n", error)) return std::nullopt;
     return *first + "\n" + *rest;
 }
 
