@@ -10,4 +10,6 @@ cmake --build build/test -j "$jobs"
 mkdir -p build/artifacts
 export QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+# libdbus's own one-off allocation under a real X display is not ours (tests/lsan.supp says why).
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 ctest --test-dir build/test --output-on-failure -j "$jobs" "$@"
