@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <string>
 
 #include "commands/flightplan_state.h"
@@ -269,6 +270,15 @@ ApPanel::ApPanel(QWidget* owner) : QWidget(owner, Qt::Window)
     place(kind, 40076, 40, 93, 40, 64, nullptr);
     kind->setGeometry(dlu_to_px(40, 93, 40, 13));  // the closed list is one line high
     kind->addItems({"Fixed Wing", "Helicopter"});
+    // This toolkit's drop-down arrow and frame are wider than the ones the layout was drawn for:
+    // the list grows as far as its longest item needs, right into the gap before the first
+    // read-out (x 90), then left into the one after CAM (x 28), never over either.
+    if (kind->sizeHint().width() > kind->width()) {
+        const QRect free_span = dlu_to_px(30, 93, 58, 13);
+        const int width = std::min(kind->sizeHint().width(), free_span.width());
+        const int left = std::max(free_span.left(), std::min(kind->x(), free_span.right() + 1 - width));
+        kind->setGeometry(left, kind->y(), width, kind->height());
+    }
     connect(kind, &QComboBox::activated, this, [this, kind](int) {
         const std::string text = kind->currentText().toStdString();
         set_heli_buttons_enabled(this, panel_aircraft_kind_chosen(text.c_str()));
