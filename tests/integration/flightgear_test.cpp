@@ -44,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 // machine); an option it does not know makes it hang with a hidden dialog. Nothing for this long
 // is a failure.
 constexpr double NO_DATA_S = 90.0;
+// FlightGear's c172p does not always raise /sim/crashed: down on the water or on its back it sits
+// there while the clock runs on. That long in such a state is a crash.
+constexpr double DOWN_S = 5.0;
 // The whole flight: about 2.5 minutes of climb, turn and hold, 8 of approach, the roll-out.
 constexpr double FLIGHT_LIMIT_S = 25 * 60.0;
 constexpr double AFTER_TOUCHDOWN_S = 120.0;
@@ -277,6 +280,7 @@ const std::vector<std::string> PROPS = {
     "/gear/gear[1]/wow",
     "/gear/gear[2]/wow",
     "/sim/crashed",
+    "/orientation/roll-deg",
 };
 
 bool number(const std::string& text, double& v)
@@ -359,7 +363,7 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
     std::vector<approach::Sample> samples;
     std::vector<double> ias;
     auto last_data = Clock::now();
-    double first_data_s = -1, touchdown_at = -1, stopped_for = 0;
+    double first_data_s = -1, touchdown_at = -1, stopped_for = 0, down_since = -1;
     bool airborne = false;
     std::string failure;
     const auto seconds_since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
@@ -408,6 +412,15 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
         s.onground = truth(v[10]) || truth(v[11]) || truth(v[12]);
         if (truth(v[13])) {
             failure = "FlightGear reports a crash";
+            break;
+        }
+        double roll_deg = 0;
+        const bool sunk = s.agl_ft < 3.0 && !s.onground;
+        const bool inverted = number(v[14], roll_deg) && std::fabs(roll_deg) > 120.0;
+        if (!(sunk || inverted)) down_since = -1;
+        else if (down_since < 0) down_since = s.t_s;
+        else if (s.t_s - down_since > DOWN_S) {
+            failure = inverted ? "the aircraft is on its back (crashed)" : "the aircraft is down without its wheels on the ground (crashed)";
             break;
         }
         if (!samples.empty() && s.t_s <= samples.back().t_s) continue;  // paused or the same frame
