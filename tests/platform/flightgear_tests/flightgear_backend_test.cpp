@@ -197,7 +197,6 @@ const Reading readings[] = {
     {"NAV CDI:1", "Number", "/instrumentation/nav[0]/heading-needle-deflection-norm", 0.5, 63.5},
     // Glide-slope needle up (fly up): the aircraft is below the path, negative.
     {"NAV GSI:1", "Number", "/instrumentation/nav[0]/gs-needle-deflection-norm", 0.5, -59.5},
-    {"Sim On Ground", "Bool", "/gear/gear[1]/wow", 1, 1},
     {"Elevator Trim Indicator", "Number", "/controls/flight/elevator-trim", -0.25, 0.25},
     {"Ambient Temperature", "Celsius", "/environment/temperature-degc", 21, 21},
     {"Ambient Pressure", "inHg", "/environment/pressure-inhg", 26.8, 26.8},
@@ -230,6 +229,31 @@ TEST_F(FlightGearBackend, EveryMappedPropertyArrivesConvertedWithTheSimulatorsSi
         const Reading& r = readings[i];
         EXPECT_NEAR(read_once(static_cast<sc::DefinitionId>(100 + i)), r.expected, 1e-6 * std::max(1.0, std::fabs(r.expected)))
             << r.variable << " from " << r.property << " = " << r.fg_value;
+    }
+}
+
+// On the ground when any wheel is: after a touchdown in a crosswind the aircraft rolls on one main
+// wheel and the nose wheel, and the roll-out must know it is on the ground.
+TEST_F(FlightGearBackend, OnTheGroundOnAnyWheel)
+{
+    struct Case {
+        const char* what;
+        double nose, left, right, expected;
+    } cases[] = {
+        {"flying", 0, 0, 0, 0},
+        {"left main only", 0, 1, 0, 1},
+        {"right main only", 0, 0, 1, 1},
+        {"nose wheel only", 1, 0, 0, 1},
+        {"all three", 1, 1, 1, 1},
+    };
+    connect();
+    SimConnect_AddToDataDefinition(h, 100, "Sim On Ground", "Bool");
+    for (const Case& c : cases) {
+        fake->set("/gear/gear[0]/wow", c.nose);
+        fake->set("/gear/gear[1]/wow", c.left);
+        fake->set("/gear/gear[2]/wow", c.right);
+        tick();
+        EXPECT_DOUBLE_EQ(read_once(100), c.expected) << c.what;
     }
 }
 

@@ -113,7 +113,12 @@ struct Parser {
             e->day = stream_field(w[3], "int");
             return true;
         }
-        for (const std::string& part : split(text, '+')) {
+        std::string sum = text;
+        if (!w.empty() && w[0] == "any") {
+            e->any = true;
+            sum = text.substr(text.find("any") + 3);
+        }
+        for (const std::string& part : split(sum, '+')) {
             Term t;
             if (!term(part, &t)) return false;
             e->terms.push_back(t);
@@ -477,6 +482,16 @@ double evaluate(const Expression& e, const std::vector<double>& line, const std:
     if (e.day_of_year)
         return day_of_year_of(static_cast<int>(at(line, e.year)), static_cast<int>(at(line, e.month)),
                                 static_cast<int>(at(line, e.day)));
+    if (e.any) {
+        for (const Term& t : e.terms) {
+            const double v = t.source == Term::Source::property  ? at(line, t.index)
+                             : t.source == Term::Source::control ? at(controls, t.index)
+                             : t.source == Term::Source::state   ? at(states, t.index)
+                                                                 : 1.0;
+            if (t.factor * v != 0.0) return 1.0;
+        }
+        return 0.0;
+    }
     double sum = 0.0;
     for (const Term& t : e.terms) {
         switch (t.source) {

@@ -53,6 +53,8 @@ struct Expression {
     // Day of the year from the streamed year, month and day (1 January = 1).
     bool day_of_year = false;
     int year = -1, month = -1, day = -1;
+    // 1 when any term is non-zero, else 0 ("any A + B": on the ground on any wheel).
+    bool any = false;
 };
 
 struct State {
