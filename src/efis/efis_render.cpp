@@ -6,6 +6,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 #include <memory>
 
 #include "commands/settings_commands.h"
@@ -53,6 +55,8 @@ struct Surface {
     bool font_ok = false;
     sf::Texture texture_plane;
     bool plane_ok = false;
+    // Kerning of (size, previous, next character): FreeType is asked once per pair.
+    std::unordered_map<std::uint64_t, float> kerning;
 };
 std::unique_ptr<Surface> surface;
 
@@ -173,23 +177,46 @@ double zoom_factor()
 
 // ---- the drawing primitives -------------------------------------------------------------------
 
-bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
+namespace {
+
+unsigned char_size_of(float size)
 {
-    if (!surface || !surface->font_ok || !buf || !std::isfinite(size)) return true;
-    const unsigned char_size = static_cast<unsigned>(std::clamp(static_cast<int>(size), 1, 100));
-    if (!finite2(x, y)) return true;
-    // Text runs right and down from (x, y): one starting past the area, or ending above it,
-    // cannot show.
-    if (off_area(x, y, renderpanelwidth, y + 2.0 * char_size)) return true;
-    const std::u32string text = efis_decode_text(buf);
-    const sf::Color c = to_sf(color);
+    return static_cast<unsigned>(std::clamp(static_cast<int>(size), 1, 100));
+}
+
+float kerning(std::uint32_t prev, std::uint32_t next, unsigned char_size)
+{
+    if (!prev) return 0;
+    const std::uint64_t key = (static_cast<std::uint64_t>(char_size) << 42) | (static_cast<std::uint64_t>(prev & 0x1FFFFF) << 21) |
+                              (next & 0x1FFFFF);
+    auto [it, fresh] = surface->kerning.try_emplace(key, 0.0f);
+    if (fresh) it->second = surface->font.getKerning(prev, next, char_size);
+    return it->second;
+}
+
+// Pen advance of a text at a character size (px), kerning included: its drawn width.
+float text_advance(const std::u32string& text, unsigned char_size)
+{
+    float w = 0;
+    std::uint32_t prev = 0;
+    for (char32_t cp : text) {
+        w += kerning(prev, cp, char_size);
+        prev = cp;
+        w += surface->font.getGlyph(cp, char_size, false).advance;
+    }
+    return w;
+}
+
+// The glyph quads of a text with its top left at (x, y).
+void emit_text(const std::u32string& text, float x, float y, unsigned char_size, sf::Color c)
+{
     sf::VertexArray& va = batch.glyphs.try_emplace(char_size, sf::Quads).first->second;
     // Pen as sf::Text places it: the first baseline one character size below the top.
     float pen_x = px_clamp(x);
     const float base_y = px_clamp(y) + static_cast<float>(char_size);
     std::uint32_t prev = 0;
     for (char32_t cp : text) {
-        if (prev) pen_x += surface->font.getKerning(prev, cp, char_size);
+        pen_x += kerning(prev, cp, char_size);
         prev = cp;
         const sf::Glyph& g = surface->font.getGlyph(cp, char_size, false);
         if (g.bounds.width > 0 && g.bounds.height > 0) {
@@ -204,6 +231,179 @@ bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
         }
         pen_x += g.advance;
     }
+}
+
+// ---- map labels ---------------------------------------------------------------------------------
+// The texts of the map are collected during the frame and placed at its end, in order of
+// importance and, within one kind, nearest to the aircraft first. A label that would overlap one
+// already placed is left out (the symbol stays, and stays clickable): with hundreds of entries in
+// view, overlapping labels are unreadable, and each glyph is a quad the software rasteriser pays for.
+// The fixed texts (overlay, scale, route line, own aircraft) and the selected and queued targets'
+// labels are always drawn and keep their place free of others.
+
+enum LabelRank : std::uint8_t {
+    LABEL_FIXED,     // overlay, scale, route line, own aircraft, queue numbers
+    LABEL_SELECTED,  // the selected and the queued targets
+    LABEL_TRAFFIC,
+    LABEL_RADIO,     // VOR, NDB
+    LABEL_ILS,
+    LABEL_AIRPORT,
+    LABEL_FIX,
+};
+
+struct LabelText {
+    std::string text;
+    float x, y, size;
+    std::int32_t color;
+};
+struct Label {
+    LabelRank rank;
+    float dist2;       // px^2 from the aircraft's pixel
+    float ax, ay;      // px, the point it names
+    int first, count;  // its texts in label_texts
+};
+std::vector<Label> labels;
+std::vector<LabelText> label_texts;
+bool collecting = false;        // plot_txt calls join the open label
+LabelRank collect_rank = LABEL_FIXED;
+float collect_dist2 = 0;
+std::vector<EfisLabelBox> placed_boxes;
+
+void begin_label(LabelRank rank, double x, double y)
+{
+    collecting = true;
+    collect_rank = rank;
+    const double dx = x - shipx, dy = y - shipy;
+    collect_dist2 = std::isfinite(dx * dx + dy * dy) ? static_cast<float>(dx * dx + dy * dy) : 1e30f;
+    labels.push_back({rank, collect_dist2, px_clamp(x), px_clamp(y), static_cast<int>(label_texts.size()), 0});
+}
+
+void end_label()
+{
+    collecting = false;
+    if (!labels.empty() && labels.back().count == 0) labels.pop_back();
+}
+
+// Occupied cells of the drawing area, 4 px square.
+constexpr int CELL_PX = 4;
+struct Occupancy {
+    int cols = 0, rows = 0;
+    std::vector<std::uint8_t> cells;
+    void reset(double w, double h)
+    {
+        cols = std::max(1, static_cast<int>(std::ceil(w / CELL_PX)));
+        rows = std::max(1, static_cast<int>(std::ceil(h / CELL_PX)));
+        cells.assign(static_cast<std::size_t>(cols) * rows, 0);
+    }
+    // Cells under the box, a pixel inside its edges so that labels that only touch do not clash;
+    // false when none of it lies in the area.
+    bool span(const EfisLabelBox& b, int& c0, int& r0, int& c1, int& r1) const
+    {
+        c0 = std::max(0, static_cast<int>(std::floor((b.left + 1) / CELL_PX)));
+        r0 = std::max(0, static_cast<int>(std::floor((b.top + 1) / CELL_PX)));
+        c1 = std::min(cols - 1, static_cast<int>(std::floor((b.right - 1) / CELL_PX)));
+        r1 = std::min(rows - 1, static_cast<int>(std::floor((b.bottom - 1) / CELL_PX)));
+        return c0 <= c1 && r0 <= r1;
+    }
+    bool free(const EfisLabelBox& b) const
+    {
+        int c0, r0, c1, r1;
+        if (!span(b, c0, r0, c1, r1)) return true;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (cells[static_cast<std::size_t>(r) * cols + c]) return false;
+        return true;
+    }
+    void take(const EfisLabelBox& b)
+    {
+        int c0, r0, c1, r1;
+        if (!span(b, c0, r0, c1, r1)) return;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) cells[static_cast<std::size_t>(r) * cols + c] = 1;
+    }
+};
+Occupancy occupancy;
+
+// Text extends about this many character sizes below its top (descenders included).
+constexpr float TEXT_HEIGHT_EM = 1.2f;
+
+void place_labels()
+{
+    occupancy.reset(renderpanelwidth, renderpanelheight);
+    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.dist2 < b.dist2;
+    });
+    std::vector<std::u32string> decoded;
+    std::vector<float> widths;
+    for (const Label& l : labels) {
+        const bool always = l.rank <= LABEL_SELECTED || !efis_declutter;
+        decoded.clear();
+        widths.clear();
+        EfisLabelBox box{1e30f, 1e30f, -1e30f, -1e30f, always};
+        for (int k = 0; k < l.count; ++k) {
+            const LabelText& t = label_texts[l.first + k];
+            decoded.push_back(efis_decode_text(t.text.c_str()));
+            const unsigned cs = char_size_of(t.size);
+            widths.push_back(text_advance(decoded.back(), cs));
+            box.left = std::min(box.left, t.x);
+            box.top = std::min(box.top, t.y);
+            box.right = std::max(box.right, t.x + widths.back());
+            box.bottom = std::max(box.bottom, t.y + TEXT_HEIGHT_EM * static_cast<float>(cs));
+        }
+        // Where its own place (right of and below the point) is taken, the label may stand
+        // mirrored about the point: left, above, or both. Otherwise it is left out.
+        float dx = 0, dy = 0;
+        if (!always) {
+            const float mirror_x = 2 * l.ax - box.left - box.right, mirror_y = 2 * l.ay - box.top - box.bottom;
+            const float shifts[4][2] = {{0, 0}, {mirror_x, 0}, {0, mirror_y}, {mirror_x, mirror_y}};
+            bool found = false;
+            for (const auto& sh : shifts) {
+                const EfisLabelBox b{box.left + sh[0], box.top + sh[1], box.right + sh[0], box.bottom + sh[1]};
+                if (!off_area(b.left, b.top, b.right, b.bottom) && occupancy.free(b)) {
+                    dx = sh[0];
+                    dy = sh[1];
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) continue;
+            box = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy, false};
+        }
+        if (off_area(box.left, box.top, box.right, box.bottom)) continue;  // nothing of it shows
+        occupancy.take(box);
+        placed_boxes.push_back(box);
+        for (int k = 0; k < l.count; ++k) {
+            const LabelText& t = label_texts[l.first + k];
+            emit_text(decoded[k], t.x + dx, t.y + dy, char_size_of(t.size), to_sf(t.color));
+        }
+    }
+    labels.clear();
+    label_texts.clear();
+}
+
+}  // namespace
+
+bool efis_declutter = true;
+
+const std::vector<EfisLabelBox>& efis_label_boxes()
+{
+    return placed_boxes;
+}
+
+bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
+{
+    if (!surface || !surface->font_ok || !buf || !std::isfinite(size)) return true;
+    const unsigned char_size = char_size_of(size);
+    if (!finite2(x, y)) return true;
+    // Text runs right and down from (x, y): one starting past the area, or ending above it,
+    // cannot show.
+    if (off_area(x, y, renderpanelwidth, y + 2.0 * char_size)) return true;
+    if (collecting) {
+        label_texts.push_back({buf, px_clamp(x), px_clamp(y), static_cast<float>(char_size), color});
+        ++labels.back().count;
+        return true;
+    }
+    emit_text(efis_decode_text(buf), x, y, char_size, to_sf(color));
     return true;
 }
 
@@ -229,17 +429,40 @@ bool plot_filledrect(float left, float top, float right, float bottom, std::int3
 }
 
 namespace {
-// 30 segments from a radius of 10 px up; smaller circles look the same with fewer (8 at least).
+// 30 segments; below a radius of 10 px, as many as keep the polygon within 0.3 px of the true
+// circle (a 4 px circle is a hexagon, which is what its pixels show anyway). Each segment of the
+// thousands of small symbol circles is a primitive the software rasteriser pays for.
+constexpr int MAX_CIRCLE_SEGMENTS = 30;
+int circle_segments(double radius)
+{
+    const double r = std::abs(radius);
+    if (r >= 10) return MAX_CIRCLE_SEGMENTS;
+    if (r <= 0.3) return 6;
+    const int n = static_cast<int>(std::ceil(PI / std::acos(1.0 - 0.3 / r)));
+    return std::clamp(n, 6, MAX_CIRCLE_SEGMENTS);
+}
+
+// Unit circle points for each segment count, computed once.
+const std::array<std::array<sf::Vector2f, MAX_CIRCLE_SEGMENTS + 1>, MAX_CIRCLE_SEGMENTS + 1>& unit_circles()
+{
+    static const auto table = [] {
+        std::array<std::array<sf::Vector2f, MAX_CIRCLE_SEGMENTS + 1>, MAX_CIRCLE_SEGMENTS + 1> t{};
+        for (int n = 1; n <= MAX_CIRCLE_SEGMENTS; ++n)
+            for (int k = 0; k <= n; ++k)
+                t[n][k] = {static_cast<float>(std::cos(2 * PI * k / n)), static_cast<float>(std::sin(2 * PI * k / n))};
+        return t;
+    }();
+    return table;
+}
+
 void circle(double x, double y, double radius, sf::Color c)
 {
     if (!finite2(x, y) || !std::isfinite(radius)) return;
     if (off_area(x - radius, y - radius, x + radius, y + radius)) return;
-    const int segments = std::clamp(static_cast<int>(std::ceil(std::abs(radius) * 3)), 8, 30);
-    for (int k = 0; k < segments; ++k) {
-        const double a0 = 2 * PI * k / segments, a1 = 2 * PI * (k + 1) / segments;
-        add_line(x + radius * std::cos(a0), y + radius * std::sin(a0), x + radius * std::cos(a1),
-                 y + radius * std::sin(a1), c);
-    }
+    const int segments = circle_segments(radius);
+    const auto& u = unit_circles()[segments];
+    for (int k = 0; k < segments; ++k)
+        add_line(x + radius * u[k].x, y + radius * u[k].y, x + radius * u[k + 1].x, y + radius * u[k + 1].y, c);
 }
 }  // namespace
 
@@ -331,6 +554,7 @@ bool plot_teilkreise(float x, float y, float /*xsize*/, float /*ysize*/, std::in
 
 namespace {
 MapView frame_view;  // geometry of the frame being drawn
+LabelRank ils_label_rank = LABEL_ILS;  // a selected runway's feather label ranks as selected
 
 // Destination (deg) from (lat, lon) deg on `bearing` deg true after `dist_nm`, on the 6371 km sphere.
 void destination(double lat, double lon, double bearing, double dist_nm, double& lat2, double& lon2)
@@ -362,9 +586,11 @@ bool plot_ils_t(double lat, double lon, double /*shipx*/, double /*shipy*/, doub
     for (int k = 0; k < 4; ++k) add_line(sx[k], sy[k], sx[k + 1], sy[k + 1], sf::Color::White);
     const double z = zoom_factor();
     const std::string label = efis_format("ILS %s", name ? name : "");
+    begin_label(ils_label_rank, sx[2], sy[2]);
     plot_txt(label.c_str(), static_cast<float>(sx[2]), static_cast<float>(sy[2]), static_cast<float>(9 * z), ilscolor);
     const std::string f = efis_format("%3.1f", freq);
     plot_txt(f.c_str(), static_cast<float>(sx[2]), static_cast<float>(sy[2] + 9 * z), static_cast<float>(9 * z), ilscolor);
+    end_label();
     return true;
 }
 
@@ -401,7 +627,9 @@ bool plot_scale()
     add_line(x1, y0, x1, y0 - 5, c);
     add_line(x1, y0 - 5, x1, y0 + 5, c);
     const std::string label = efis_format("%3.1f nm", efis_clamped_range(radardlg_range) / 5.0);
+    begin_label(LABEL_FIXED, W - 130, H - 25);
     plot_txt(label.c_str(), static_cast<float>(W - 130), static_cast<float>(H - 25), 12, EFIS_COLOR_GREY);
+    end_label();
     return true;
 }
 
@@ -467,6 +695,9 @@ void draw_targets(const MapCullBox& box)
         if (t.type == 14 && !std::isfinite(t.rwyheading)) continue;
         const float fx = f(x), fy = f(y);
         const float lx = fx + 4, ly = fy + 4;
+        const bool marked = i > 0 && (i == app->selectedtarget || i == app->nexttarget || i == app->nexttarget2 ||
+                                      i == app->nexttarget3);
+        auto label_rank = [&](LabelRank kind) { return marked ? LABEL_SELECTED : kind; };
         switch (t.type) {
         case 5:
         case 9: {
@@ -474,8 +705,10 @@ void draw_targets(const MapCullBox& box)
             if (t.type == 5) plot_rect(fx, fy, f(8 * z), f(8 * z), c);
             else plot_ellipse(fx, fy, f(8 * z), f(8 * z), c);
             plot_ellipse(fx, fy, f(4 * z), f(4 * z), c);
+            begin_label(label_rank(LABEL_RADIO), x, y);
             plot_txt(t.ident, lx, ly, f(S), c);
             plot_txt(efis_format("%3.1f", t.freq).c_str(), lx, f(ly + S), f(9 * z), c);
+            end_label();
             t.plotted = true;
             break;
         }
@@ -484,7 +717,9 @@ void draw_targets(const MapCullBox& box)
             if (!showfix) break;
             if (range <= 30) plot_triangle(fx, fy, f(8 * z), f(8 * z), fixcolor);
             if (range <= 20) {
+                begin_label(label_rank(LABEL_FIX), x, y);
                 plot_txt(t.ident, lx, ly, f(S), fixcolor);
+                end_label();
                 t.plotted = true;
             }
             break;
@@ -492,6 +727,7 @@ void draw_targets(const MapCullBox& box)
             // The runway designator follows the airport code and one blank.
             const char* blank = std::strchr(t.ident, ' ');
             const char* rwy = blank ? blank + 1 : t.ident;
+            ils_label_rank = label_rank(LABEL_ILS);
             plot_ils_t(lat, lon, shipx, shipy, xscale, yscale, t.rwyheading, 13.0, t.freq, rwy, ilscolor);
             plot_triangle(fx, fy, f(5 * z), f(5 * z), ilscolor);
             t.plotted = true;
@@ -510,14 +746,17 @@ void draw_targets(const MapCullBox& box)
             const double turn = heading_up ? wrap180(true_of(t.heading) - true_of(app->heading)) : true_of(t.heading);
             plot_plane(fx, fy, f(8 * z), f(8 * z), std::isfinite(turn) ? turn : true_of(t.heading), c);
             const float tx = f(x + 8 * z), ty = f(y + 8 * z);
+            begin_label(label_rank(LABEL_TRAFFIC), x, y);
             plot_txt(sec4changed ? t.ident : t.name, tx, ty, f(S), c);
             plot_txt(efis_format("%3.0f %3.0f %3.0f", t.heading, t.alt, t.speed / KNOTS).c_str(), tx, f(ty + S),
                      f(9 * z), c);
+            end_label();
             t.plotted = true;
             break;
         }
         case 13:
             if (!showicao) break;
+            begin_label(label_rank(LABEL_AIRPORT), x, y);
             if (range <= 60) {
                 plot_rect(fx, fy, f(10 * z), f(10 * z), arpcolor);
                 plot_txt(efis_format("%s (%s)", t.ident, t.name).c_str(), lx, ly, f(S), arpcolor);
@@ -525,6 +764,7 @@ void draw_targets(const MapCullBox& box)
                 plot_rect(fx, fy, f(5 * z), f(5 * z), arpcolor);
                 plot_txt(t.ident, lx, ly, f(S), arpcolor);
             }
+            end_label();
             t.plotted = true;
             break;
         default:
@@ -539,7 +779,9 @@ void draw_targets(const MapCullBox& box)
             if (slots[k] > 0 && slots[k] == i) {
                 plot_ellipse(fx, fy, f(10 * z), f(10 * z), EFIS_COLOR_GREEN);
                 const char num[2] = {static_cast<char>('1' + k), 0};
+                begin_label(LABEL_FIXED, x, y);
                 plot_txt(num, f(x - 2 * z), f(y - 2 * z), f(S), EFIS_COLOR_RED);
+                end_label();
             }
         }
         if (t.plotted) plotted_list.push_back({i, t.objectid, t.ident, t.screenx, t.screeny});
@@ -553,9 +795,11 @@ void draw_own_aircraft()
     const double hdg = heading_up ? 0.0 : true_of(app->heading);
     plot_ownplane(shipx, shipy, f(8 * z), f(8 * z), std::isfinite(hdg) ? hdg : 0.0, EFIS_COLOR_WHITE);
     const float tx = f(shipx + 8 * z), ty = f(shipy + 8 * z);
+    begin_label(LABEL_FIXED, shipx, shipy);
     plot_txt(sec4changed ? app->ownident : app->ownmodel, tx, ty, f(S), shipcolor);
     plot_txt(efis_format("%3.0f %3.0f %3.0f", app->heading, app->altitude * METERS_TO_FEET, app->ias / KNOTS).c_str(),
              tx, f(ty + S), f(9 * z), shipcolor);
+    end_label();
 }
 
 void draw_route_line()
@@ -565,14 +809,20 @@ void draw_route_line()
     const int eta = std::max(eta_sec, 0);
     const std::string text = efis_format("%s %3.1fm %s %3.1fm %02ih%02im %3.1f deg", dep.ident, distance_dep * NMILE,
                                          dest.ident, distance_dest * NMILE, eta / 3600, (eta % 3600) / 60, heading_dest);
+    begin_label(LABEL_FIXED, 0, renderpanelheight);
     plot_txt(text.c_str(), f(4 * z), f(renderpanelheight - 8 * z - S), f(2 * z + S), EFIS_COLOR_ROUTE_BLUE);
+    end_label();
 }
 
 void draw_overlay()
 {
     const double z = zoom_factor(), S = 11 * z, P = 2 * z + S;
     int row = 0;
-    auto line = [&](const std::string& s) { plot_txt(s.c_str(), f(2 * z), f(row++ * P), f(S), EFIS_COLOR_RED); };
+    auto line = [&](const std::string& s) {
+        begin_label(LABEL_FIXED, 0, 0);
+        plot_txt(s.c_str(), f(2 * z), f(row++ * P), f(S), EFIS_COLOR_RED);
+        end_label();
+    };
     line(efis_format("%3.2f nm", efis_clamped_range(radardlg_range)));
     line(efis_format("Wind %1.0f@%1.0f", app->winddirection, app->windspeed));
     line(efis_format("QFE %3.0f", app->ambientpressure));
@@ -654,6 +904,7 @@ void draw_map()
             for (int i = 0; i < count; ++i) app->targets[i].plotted = false;
         }
         draw_overlay();
+        place_labels();
     }
     draw_alert();
 }
@@ -842,10 +1093,14 @@ bool efis_display_available()
 {
     if (forced_no_display) return false;
     if (display_state < 0) {
+        // The connection stays open to the end of the run. An X server resets when its last client
+        // leaves (xvfb-run starts Xvfb that way) and refuses connections meanwhile; closing this
+        // one made SFML's own connection, opened a moment later, fail now and then, and SFML
+        // aborts the process when it cannot connect.
+        static Display* held = nullptr;
         const char* name = std::getenv("DISPLAY");
-        Display* d = (name && *name) ? XOpenDisplay(nullptr) : nullptr;
-        display_state = d ? 1 : 0;
-        if (d) XCloseDisplay(d);
+        if (name && *name) held = XOpenDisplay(nullptr);
+        display_state = held ? 1 : 0;
     }
     return display_state == 1;
 }
@@ -906,6 +1161,7 @@ bool efis_load_font()
 {
     if (!surface) return false;
     const std::string path = efis_find_font_file();
+    surface->kerning.clear();
     surface->font_ok = !path.empty() && surface->font.loadFromFile(path);
     if (!surface->font_ok) add_dbgfile("Error: Unable to load OpenGL font ! ");
     return surface->font_ok;
@@ -939,6 +1195,7 @@ bool efis_compose_frame()
     }
     batch.clear();
     plotted_list.clear();
+    placed_boxes.clear();
     if (efismode == 2) draw_console_page();
     else if (efismode == 3) draw_plan_page();
     else if (efismode == 1) draw_status_page();

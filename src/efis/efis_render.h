@@ -75,6 +75,16 @@ struct EfisStatusRow {
 };
 std::vector<EfisStatusRow> efis_status_rows(int page);
 
+// Map labels that would overlap a label already placed are left out, the most important and
+// nearest kept (the symbols stay). Off: every label is drawn, overlapping or not.
+extern bool efis_declutter;
+// Boxes (px) of the map labels the last frame drew, each one label with all its lines.
+struct EfisLabelBox {
+    float left, top, right, bottom;
+    bool always = false;  // drawn whatever it overlaps (fixed texts, selected and queued targets)
+};
+const std::vector<EfisLabelBox>& efis_label_boxes();
+
 // Draw calls of the last frame (batched: a handful whatever the content).
 int efis_last_draw_calls();
 

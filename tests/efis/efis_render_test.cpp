@@ -166,12 +166,104 @@ TEST_F(EfisRender, VorLabelsInVorColour)
     const Ksfo s = ksfo(0, 0);
     radardlg_range = 30;
     app->selectedtarget = 0;  // no range rings over the labels
+    // The aircraft west of the field, so that no VOR lies under its own label (a label that would
+    // overlap it stands elsewhere: see LabelsNeverOverlap).
+    app->latitude = 37.55 * RAD;
+    app->longitude = -122.45 * RAD;
     const sf::Image img = frame("vor_labels");
     for (int i : {s.vor_sfo, s.vor_oak}) {
         const TARGET_INDEX& t = app->targets[i];
         ASSERT_TRUE(t.plotted) << t.ident;
         EXPECT_GT(count_color(img, rgb(vorcolor), t.screenx + 4, t.screeny + 4, t.screenx + 30, t.screeny + 16), 5) << t.ident;
     }
+}
+
+// Two labels clash where their parts inside the drawing area overlap by more than the edge pixels
+// (a box is the text's advance by 1.2 character sizes, a little more than its ink).
+bool overlap(const EfisLabelBox& a, const EfisLabelBox& b)
+{
+    const float l = std::max({a.left, b.left, 0.0f}), r = std::min({a.right, b.right, float(AREA_W)});
+    const float t = std::max({a.top, b.top, 0.0f}), btm = std::min({a.bottom, b.bottom, float(AREA_H)});
+    return r - l > 2 && btm - t > 2;
+}
+
+bool inside(const EfisLabelBox& b, int x, int y)
+{
+    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+}
+
+// Labels of the map never overlap one another: one whose place is taken stands mirrored about its
+// point, or is left out, the less important and the farther first. The symbols stay and can be
+// clicked. Switched off, every label is drawn.
+TEST_F(EfisRender, LabelsNeverOverlap)
+{
+    // A VOR and an airport on one spot east of the aircraft: the VOR keeps its place, the
+    // airport's label goes elsewhere; a VOR under the own aircraft's label stands to its left.
+    ksfo(0, 0);
+    app->routepointsshown = 0;
+    app->targetcount = 1;
+    app->selectedtarget = app->currenttarget = 0;
+    app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
+    mapmode = 0;
+    const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
+    const double east_deg = 60 * px_to_deg / std::cos(37.62 * RAD);
+    const int vor = add(5, "ABC", "", 37.62, -122.38 + east_deg, 113.0);
+    const int apt = add(13, "KABC", "ABC FIELD", 37.62, -122.38 + east_deg);
+    const int under = add(5, "UND", "", 37.62 - 10 * px_to_deg, -122.38 + 4 * px_to_deg / std::cos(37.62 * RAD), 114.0);
+    const sf::Image img = frame("labels_declutter");
+    const TARGET_INDEX &v = app->targets[vor], &a = app->targets[apt], &u = app->targets[under];
+    EXPECT_TRUE(v.plotted && a.plotted && u.plotted);  // every symbol stays clickable
+    EXPECT_GT(count_color(img, rgb(vorcolor), v.screenx + 4, v.screeny + 4, v.screenx + 24, v.screeny + 16), 5);
+    EXPECT_EQ(count_color(img, rgb(arpcolor), v.screenx + 6, v.screeny + 6, v.screenx + 40, v.screeny + 16), 0)
+        << "the airport's label over the VOR's";
+    EXPECT_GT(count_color(img, rgb(arpcolor), 0, 0, AREA_W, AREA_H), 60) << "the airport's label stands elsewhere";
+    // The VOR under the own label: in vorcolor left of its point, not over the aircraft's data.
+    EXPECT_GT(count_color(img, rgb(vorcolor), u.screenx - 30, u.screeny - 20, u.screenx - 4, u.screeny + 20), 5);
+    EXPECT_EQ(count_color(img, rgb(vorcolor), int(shipx) + 12, int(shipy) + 8, int(shipx) + 60, int(shipy) + 30), 0);
+    std::vector<EfisLabelBox> boxes = efis_label_boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(overlap(boxes[i], boxes[j])) << i << " " << j;
+
+    // A crowd: 400 navaids, fixes and airports and 60 traffic on the 10 nm map, one VOR selected
+    // and three entries queued.
+    const Ksfo s = ksfo(60, 0);
+    std::srand(5);
+    auto jitter = [] { return (std::rand() % 2001 - 1000) / 1000.0; };
+    const int kinds[] = {5, 9, 12, 4, 13};
+    for (int k = 0; k < 400; ++k) {
+        char ident[8];
+        std::snprintf(ident, sizeof ident, "C%03d", k);
+        add(kinds[k % 5], ident, "CROWD", 37.62 + 0.09 * jitter(), -122.38 + 0.11 * jitter(), 110.0);
+    }
+    const int selected = s.vor_oak;
+    app->selectedtarget = app->currenttarget = selected;
+    efis_declutter = false;
+    frame("labels_crowd_all");
+    const std::size_t all = efis_label_boxes().size();
+    efis_declutter = true;
+    const sf::Image crowd = frame("labels_crowd_decluttered");
+    boxes = efis_label_boxes();
+    EXPECT_LT(boxes.size(), all / 2) << "most of the crowd's labels left out";
+    EXPECT_GT(boxes.size(), 20u);
+    int clashes = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            clashes += (!boxes[i].always || !boxes[j].always) && overlap(boxes[i], boxes[j]);
+    // Only the always-drawn ones may meet: the fixed texts, the selected and the queued labels.
+    EXPECT_EQ(clashes, 0);
+    // The selected and queued entries keep their labels, where the text says they are.
+    for (int i : {selected, s.fixes[0], s.fixes[1], s.fixes[2]}) {
+        const TARGET_INDEX& t = app->targets[i];
+        if (!t.plotted || t.screenx < 0 || t.screenx > AREA_W - 30 || t.screeny < 0 || t.screeny > AREA_H - 16) continue;
+        const bool labelled = std::any_of(boxes.begin(), boxes.end(), [&](const EfisLabelBox& b) {
+            return inside(b, t.screenx + 5, t.screeny + 5);
+        });
+        EXPECT_TRUE(labelled) << t.ident;
+    }
+    expect_white_centre(crowd, int(shipx), int(shipy));
+    int plotted = 0;
+    for (int i = 1; i < app->targetcount; ++i) plotted += app->targets[i].plotted;
+    EXPECT_GT(plotted, 300);  // left-out labels leave their symbols clickable
 }
 
 TEST_F(EfisRender, HeadingUpTurnsTheMapByTheTrueHeading)
