@@ -373,7 +373,12 @@ int WinMain(const FrameOptions& options)
         platform::clock_use_real();
 
     // The session log is written where the program was started, whatever the home directory.
-    open_session_log(start_dir.string());
+    if (!open_session_log(start_dir.string())) {
+        // The run goes on without it, but whoever looks for the log learns why there is none.
+        const int error = errno;
+        std::fprintf(stderr, "skyvane: cannot create the session log '%s': %s; running without it\n",
+                     (start_dir / "session_dbg.txt").c_str(), std::strerror(error));
+    }
     // What the simulator side could not understand (a variable, unit or event name) is said once
     // in the session log.
     sc::set_log_sink([](const char* line) { add_dbgfile(line); });

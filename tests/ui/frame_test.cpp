@@ -366,6 +366,21 @@ TEST(Frame, SecondInstanceIsRefusedAndSigtermShutsDownInOrder)
 // (Tests run as root, where a read-only directory is still writable; the write fails here
 // because the file is a directory, and because the file-size limit stops the new copy the way a
 // full disk would.)
+// A session log that cannot be created (here a directory stands in its place) is said once on
+// standard error; the run goes on and ends as usual.
+TEST(Frame, SessionLogThatCannotBeCreatedIsSaid)
+{
+    const auto dir = temp_dir("nolog");
+    std::filesystem::create_directories(dir / "session_dbg.txt");
+    const RunResult r = run_skyvane("--headless --fast --duration 1", dir);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("skyvane: cannot create the session log '" + (dir / "session_dbg.txt").string() +
+                            "': Is a directory; running without it"),
+              std::string::npos)
+        << r.output;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Frame, SettingsThatCannotBeSavedExitFour)
 {
     const auto dir = temp_dir("nosave");
