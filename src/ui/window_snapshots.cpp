@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ui/frame_state.h"
+
 namespace {
 
 // "Autopilot Main Panel" -> "autopilot-main-panel"; "&File" -> "file".
@@ -57,7 +59,9 @@ int snapshot_windows(const std::string& dir)
     for (QWidget* w : QApplication::topLevelWidgets()) {
         // The hidden main window has no controls of its own (its children are windows).
         if (w->windowTitle().isEmpty() || qobject_cast<QMenu*>(w) || !has_controls(w)) continue;
-        if (save(w, std::filesystem::path(dir) / (file_name(w->windowTitle()) + ".png"))) ++written;
+        // The autopilot panel is "panel.png"; other windows are named after their titles.
+        const std::string name = w == hApWindow ? "panel" : file_name(w->windowTitle());
+        if (save(w, std::filesystem::path(dir) / (name + ".png"))) ++written;
         for (QMenuBar* bar : w->findChildren<QMenuBar*>())
             for (QAction* a : bar->actions())
                 if (QMenu* menu = a->menu())

@@ -5,6 +5,6 @@
 
 #include <string>
 
-// Writes DIR/<window>.png for each top-level window that has a title and DIR/menu-<name>.png for
-// each menu. Returns the number of pictures written; names the failures on stderr.
+// Writes DIR/panel.png for the autopilot panel, DIR/<title>.png for each other top-level window
+// that has a title and DIR/menu-<name>.png for each menu. Returns the number of pictures written; names the failures on stderr.
 int snapshot_windows(const std::string& dir);

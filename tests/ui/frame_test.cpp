@@ -270,7 +270,7 @@ TEST(Frame, SnapshotsOfEveryWindowAndMenu)
     const auto dir = temp_dir("snap");
     const RunResult r = run_skyvane("--headless --fast --duration 5 --snapshot-windows pictures", dir);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    for (const char* name : {"autopilot-main-panel.png", "menu-file.png", "menu-flightplan.png", "menu-help.png"}) {
+    for (const char* name : {"panel.png", "menu-file.png", "menu-flightplan.png", "menu-help.png"}) {
         const auto file = dir / "pictures" / name;
         EXPECT_TRUE(std::filesystem::exists(file)) << name << "\n" << r.output;
         if (std::filesystem::exists(file)) {
