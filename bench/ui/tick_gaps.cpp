@@ -9,6 +9,9 @@
 //   tick_gaps [--seconds 60] [--lines-per-second 50] [--dialog-every-ms 1000] [--keep]
 // Uses the display DISPLAY names when it answers, else starts a private Xvfb. The program runs in a
 // fresh temporary home directory (its settings and session log), removed at the end unless --keep.
+// Exit status: 0 no gap over 150 ms, 1 some (or no cycle ran), 2 a bad option or no display.
+// The longest gaps list the main thread's CPU time within them: a long gap with little of it was
+// spent waiting for a CPU (see the load average printed), not in the program.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
