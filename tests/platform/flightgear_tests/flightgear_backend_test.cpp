@@ -535,7 +535,16 @@ TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndR
     SimConnect_AddToDataDefinition(h, 100, "Plane Altitude", "Feet");
     tick();
     EXPECT_DOUBLE_EQ(read_once(100), 1000);
-    fake->take_controls();
+    // Stick right and back, throttle set, when the stream stops.
+    SimConnect_AddToDataDefinition(h, 3, "Aileron Position", "Percent");
+    SimConnect_AddToDataDefinition(h, 5, "Elevator Position", "Percent");
+    SimConnect_AddToDataDefinition(h, 6, "GENERAL ENG THROTTLE LEVER POSITION:1", "percent");
+    double aileron = 60, elevator = 40, throttle = 80;
+    SimConnect_SetDataOnSimObject(h, 3, 0, 0, 1, 8, &aileron);
+    SimConnect_SetDataOnSimObject(h, 5, 0, 0, 1, 8, &elevator);
+    SimConnect_SetDataOnSimObject(h, 6, 0, 0, 1, 8, &throttle);
+    tick();
+    EXPECT_DOUBLE_EQ(control_field(last_controls(), "aileron"), 0.6);
 
     // FlightGear closes: nothing for 2 s of the program clock.
     got.clear();
@@ -546,7 +555,12 @@ TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndR
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 4u), 1);
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Got& g) { return g.kind() == sc::RecvKind::quit; }));
     EXPECT_TRUE(logged("commanding stopped"));
-    fake->take_controls();
+    // The last packet lets go of the stick (FlightGear flies on with it) and keeps the throttle.
+    auto last = last_controls();
+    EXPECT_DOUBLE_EQ(control_field(last, "aileron"), 0.0);
+    EXPECT_DOUBLE_EQ(control_field(last, "elevator"), 0.0);
+    EXPECT_DOUBLE_EQ(control_field(last, "rudder"), 0.0);
+    EXPECT_DOUBLE_EQ(control_field(last, "throttle1"), 0.8);
     tick(false);
     EXPECT_TRUE(fake->take_controls().empty()) << "no control packet after the stream stopped";
     SimConnect_Close(h);

@@ -152,6 +152,8 @@ TEST(FlightGearMap, MalformedLinesAreRefusedWithTheirLineNumber)
         {"bad wait", "event | E | wait 999999\n", "bad milliseconds"},
         {"unknown value", "control | c | /c | float\nevent | E | control:c = speed\n", "unknown value"},
         {"mirror of an unknown control", "mirror | c | /m\n", "line 5: mirror of 'c': no such control"},
+        {"on-loss of an unknown control", "on-loss | c | 0\n", "line 5: on-loss of 'c': no such control"},
+        {"on-loss without a number", "control | c | /c | float\non-loss | c | centre\n", "line 6: not a number"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -341,6 +341,11 @@ struct Link : LinkState {
 
     void end_session()
     {
+        // Let go before going quiet: FlightGear flies on with the last packet's values.
+        if (attached && map && !map->on_loss.empty()) {
+            for (const auto& [index, value] : map->on_loss) controls[static_cast<std::size_t>(index)] = value;
+            send_controls();
+        }
         attached = false;
         stats.connected = false;
     }
@@ -352,7 +357,10 @@ Link& link()
     return l;
 }
 
-bool writable_single_term(const Variable& v) { return !v.value.day_of_year && v.value.terms.size() == 1; }
+bool writable_single_term(const Variable& v)
+{
+    return !v.value.day_of_year && !v.value.any && v.value.terms.size() == 1;
+}
 
 class FlightGearBackend final : public Backend {
 public:

@@ -268,6 +268,15 @@ struct Parser {
             m.controls.push_back(c);
             return true;
         }
+        if (kind == "on-loss") {
+            if (!need(3)) return false;
+            const int c = find_control(m, f[1]);
+            double v = 0.0;
+            if (c < 0) return fail("on-loss of '" + f[1] + "': no such control (declare it first)");
+            if (!number(f[2], &v)) return fail("not a number: '" + f[2] + "'");
+            m.on_loss.emplace_back(c, v);
+            return true;
+        }
         if (kind == "mirror") {
             if (!need(3)) return false;
             const int c = find_control(m, f[1]);

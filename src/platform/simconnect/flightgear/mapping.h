@@ -111,6 +111,9 @@ struct Mapping {
     std::vector<StreamField> stream;
     std::vector<ControlField> controls;
     std::vector<ControlMirror> mirrors;  // packet fields after the controls, before the echo
+    // Controls set to a value in one last packet when commanding stops (stream lost, or closed):
+    // FlightGear keeps the last packet's values, and a deflection held over flies on unattended.
+    std::vector<std::pair<int, double>> on_loss;  // control index, value
     std::vector<State> states;
     std::vector<Variable> variables;
     std::vector<Event> events;
