@@ -185,9 +185,12 @@ bool efis_copy_frame_out(QImage& out)
     sf::Image img;
     if (!efis_frame_image(img)) return false;
     const sf::Vector2u s = img.getSize();
-    out = QImage(img.getPixelsPtr(), static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.x) * 4,
-                 QImage::Format_RGBA8888)
-              .copy();
+    const int w = static_cast<int>(s.x), h = static_cast<int>(s.y);
+    // The picture's buffer is kept from frame to frame while the size stays.
+    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGBA8888)
+        out = QImage(w, h, QImage::Format_RGBA8888);
+    const std::uint8_t* src = img.getPixelsPtr();
+    for (int y = 0; y < h; ++y) std::memcpy(out.scanLine(y), src + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(w) * 4);
     return true;
 }
 

@@ -195,7 +195,7 @@ TEST_F(EfisPanelLogic, ClicksSelectQueueAndToggle)
 
 TEST_F(EfisPanelLogic, FourRightClicksFillThreeSlots)
 {
-    const Ksfo s = ksfo(4, 0);
+    ksfo(4, 0);
     radardlg_range = 30;
     app->selectedtarget = app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
     ASSERT_TRUE(efis_compose_frame());
@@ -222,6 +222,16 @@ TEST_F(EfisPanelLogic, FourRightClicksFillThreeSlots)
     app->nexttarget = 0;
     efis_right_button_down(cx(candidates[3]), cy(candidates[3]), EFIS_CTRL);
     EXPECT_EQ(app->nexttarget, 0);
+    // Outside the right-button area (left of it, above it) nothing changes, Alt or not.
+    trackingtarget = 2;
+    for (const auto& [x, y] : {std::pair{int(exscale * 17), cy(candidates[3])}, std::pair{cx(candidates[3]), int(eyscale * 56)}}) {
+        EXPECT_FALSE(efis_right_button_down(x, y, EFIS_ALT));
+        EXPECT_FALSE(efis_right_button_down(x, y, 0));
+    }
+    EXPECT_EQ(efismode, 0);
+    EXPECT_EQ(app->nexttarget, 0);
+    EXPECT_EQ(trackingtarget, 2);
+    trackingtarget = 0;
 }
 
 TEST_F(EfisPanelLogic, AClickFindsTheShownEntryAfterARebuild)
