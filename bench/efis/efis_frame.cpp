@@ -6,6 +6,8 @@
 // copying the picture out into the panel's image (needs an X display, e.g. xvfb-run; skipped
 // without one). Budget: 5 ms a frame with the copy-out.
 //
+// Labels that would overlap are left out (efis_declutter); DenseAllLabels draws every one of them.
+//
 // Each iteration is one frame; besides Google Benchmark's figures every case reports per-frame
 // wall time and process CPU time (OpenGL in Mesa's llvmpipe draws on threads of its own), each as
 // mean and 95th percentile, and the load average when it started, since the machine is shared.
@@ -217,6 +219,7 @@ void timed_frames(benchmark::State& state, Frame frame)
     state.counters["loadavg_1min"] = load[0];
     state.counters["plotted"] = static_cast<double>(efis_plotted().size());
     state.counters["draw_calls"] = efis_last_draw_calls();
+    state.counters["labels"] = static_cast<double>(efis_label_boxes().size());
 }
 
 void BM_ComposeDense(benchmark::State& state)
@@ -239,6 +242,22 @@ void BM_FrameWithCopyOutDense(benchmark::State& state)
     });
 }
 BENCHMARK(BM_FrameWithCopyOutDense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same with every label drawn, overlapping or not: what leaving out the overlapping ones saves.
+void BM_FrameWithCopyOutDenseAllLabels(benchmark::State& state)
+{
+    if (!surface_ready(state)) return;
+    dense_scene();
+    efis_declutter = false;
+    QImage image;
+    timed_frames(state, [&] {
+        efis_draw_frame();
+        efis_copy_frame_out(image);
+        benchmark::DoNotOptimize(image.constBits());
+    });
+    efis_declutter = true;
+}
+BENCHMARK(BM_FrameWithCopyOutDenseAllLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The fixed cost: an empty map (overlay, aircraft) drawn and copied out.
 void BM_FrameWithCopyOutEmpty(benchmark::State& state)
