@@ -320,7 +320,7 @@ ApPanel::~ApPanel()
         saveflightplan(this);
     write_session_closed_lines();
     initmodule = false;
-    if (hApWindow == this) hApWindow = nullptr;
+    if (hApWindow == this) console_set_panel(nullptr);
 }
 
 void ApPanel::refresh()
@@ -410,7 +410,7 @@ bool ApPanel::wheel_steps(int delta, Qt::KeyboardModifiers mods)
 ApPanel* create_ap_panel(QWidget* owner)
 {
     auto* panel = new ApPanel(owner);
-    hApWindow = panel;
+    console_set_panel(panel);
     register_hot_keys(panel);
     panel->refresh_console();
     return panel;

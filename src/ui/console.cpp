@@ -49,6 +49,12 @@ void add_keyb_buffer(const char* text, int mode)
     }
 }
 
+void console_set_panel(QWidget* panel)
+{
+    std::lock_guard<std::mutex> guard(console_lock);
+    hApWindow = panel;
+}
+
 std::string console_text()
 {
     std::lock_guard<std::mutex> guard(console_lock);

@@ -12,6 +12,11 @@
 // mode 0: console; 1: console and speech; 2: speech only. Safe from any thread.
 void add_keyb_buffer(const char* text, int mode);
 
+// The panel that shows the console comes and goes (null: none): set under the console's lock,
+// since other threads' replies look at it. Main thread.
+class QWidget;
+void console_set_panel(QWidget* panel);
+
 // The console text now (a copy).
 std::string console_text();
 // Starts the console with the first prompt (when the panel is created) or clears it.

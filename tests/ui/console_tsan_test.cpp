@@ -33,7 +33,7 @@ namespace {
 constexpr int WRITERS = 4;
 constexpr int LINES_PER_WRITER = 400;
 
-TEST(ConsoleThreads, RepliesFromOtherThreadsNeverTouchTheLinesTheOperatorEnters)
+TEST(ConsoleThreads, RepliesFromOtherThreadsNeverTouchTheLinesTheOperatorEntersNorThePanelComingAndGoing)
 {
     entered.clear();
     console_reset();
@@ -45,6 +45,8 @@ TEST(ConsoleThreads, RepliesFromOtherThreadsNeverTouchTheLinesTheOperatorEnters)
         });
     int typed = 0;
     for (; typed < 200; ++typed) {
+        if (typed % 10 == 5) console_set_panel(nullptr);  // the panel closes and comes back
+        if (typed % 10 == 7) console_set_panel(reinterpret_cast<QWidget*>(&panel_stand_in));
         console_enter_line("set alt 5000");
         const std::string text = console_text();
         ASSERT_FALSE(text.empty());
