@@ -351,9 +351,10 @@ void place_labels()
             box.bottom = std::max(box.bottom, t.y + TEXT_HEIGHT_EM * static_cast<float>(cs));
         }
         // Where its own place (right of and below the point) is taken, the label may stand
-        // mirrored about the point: left, above, or both. Otherwise it is left out.
+        // mirrored about the point: left, above, or both. Otherwise it is left out; the selected
+        // and queued targets' labels then stay in their own place, over what is there.
         float dx = 0, dy = 0;
-        if (!always) {
+        if (efis_declutter && l.rank != LABEL_FIXED) {
             const float mirror_x = 2 * l.ax - box.left - box.right, mirror_y = 2 * l.ay - box.top - box.bottom;
             const float shifts[4][2] = {{0, 0}, {mirror_x, 0}, {0, mirror_y}, {mirror_x, mirror_y}};
             bool found = false;
@@ -366,8 +367,8 @@ void place_labels()
                     break;
                 }
             }
-            if (!found) continue;
-            box = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy, false};
+            if (!found && !always) continue;
+            box = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy, always};
         }
         if (off_area(box.left, box.top, box.right, box.bottom)) continue;  // nothing of it shows
         occupancy.take(box);

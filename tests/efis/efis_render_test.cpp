@@ -251,12 +251,14 @@ TEST_F(EfisRender, LabelsNeverOverlap)
             clashes += (!boxes[i].always || !boxes[j].always) && overlap(boxes[i], boxes[j]);
     // Only the always-drawn ones may meet: the fixed texts, the selected and the queued labels.
     EXPECT_EQ(clashes, 0);
-    // The selected and queued entries keep their labels, where the text says they are.
+    // The selected and queued entries keep their labels: in their own place or mirrored about
+    // their point.
     for (int i : {selected, s.fixes[0], s.fixes[1], s.fixes[2]}) {
         const TARGET_INDEX& t = app->targets[i];
-        if (!t.plotted || t.screenx < 0 || t.screenx > AREA_W - 30 || t.screeny < 0 || t.screeny > AREA_H - 16) continue;
+        if (!t.plotted || t.screenx < 0 || t.screenx > AREA_W || t.screeny < 0 || t.screeny > AREA_H) continue;
         const bool labelled = std::any_of(boxes.begin(), boxes.end(), [&](const EfisLabelBox& b) {
-            return inside(b, t.screenx + 5, t.screeny + 5);
+            return b.always && (inside(b, t.screenx + 5, t.screeny + 5) || inside(b, t.screenx - 5, t.screeny + 5) ||
+                                inside(b, t.screenx + 5, t.screeny - 5) || inside(b, t.screenx - 5, t.screeny - 5));
         });
         EXPECT_TRUE(labelled) << t.ident;
     }
