@@ -314,6 +314,12 @@ struct Occupancy {
                 if (cells[static_cast<std::size_t>(r) * cols + c]) return false;
         return true;
     }
+    // True unless the pixel lies in a taken cell (outside the area: free).
+    bool free_px(float x, float y) const
+    {
+        const int c = static_cast<int>(std::floor(x / CELL_PX)), r = static_cast<int>(std::floor(y / CELL_PX));
+        return c < 0 || r < 0 || c >= cols || r >= rows || !cells[static_cast<std::size_t>(r) * cols + c];
+    }
     void take(const EfisLabelBox& b)
     {
         int c0, r0, c1, r1;
@@ -337,6 +343,19 @@ void place_labels()
     std::vector<float> widths;
     for (const Label& l : labels) {
         const bool always = l.rank <= LABEL_SELECTED || !efis_declutter;
+        if (!always) {
+            // Each of the four places has its corner nearest the point at a known pixel (the
+            // top left of the text, and its mirrors); where all four are taken, no need to measure.
+            float left = 1e30f, top = 1e30f;
+            for (int k = 0; k < l.count; ++k) {
+                left = std::min(left, label_texts[l.first + k].x);
+                top = std::min(top, label_texts[l.first + k].y);
+            }
+            const float mx = 2 * l.ax - left, my = 2 * l.ay - top;
+            if (!occupancy.free_px(left + 1, top + 1) && !occupancy.free_px(mx - 1, top + 1) &&
+                !occupancy.free_px(left + 1, my - 1) && !occupancy.free_px(mx - 1, my - 1))
+                continue;
+        }
         decoded.clear();
         widths.clear();
         EfisLabelBox box{1e30f, 1e30f, -1e30f, -1e30f, always};
