@@ -444,7 +444,14 @@ TEST(FlightGear, ClimbTurnAndIls08LAtHonolulu)
                 samples.size(), flight_s);
     const approach::Figures f = approach::evaluate(samples);
     std::printf("%s\n", approach::describe("FlightGear c172p (FlightGear's own position)", f).c_str());
-    const approach::Figures seen = approach::evaluate(runs::telemetry_samples(dir / "skyvane.csv"));
+    // Skyvane's clock restarts at each connection: judge the flight after the last restart.
+    std::vector<approach::Sample> telemetry = runs::telemetry_samples(dir / "skyvane.csv");
+    for (std::size_t i = telemetry.size(); i-- > 1;)
+        if (telemetry[i].t_s < telemetry[i - 1].t_s) {
+            telemetry.erase(telemetry.begin(), telemetry.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    const approach::Figures seen = approach::evaluate(telemetry);
     std::printf("%s\n", approach::describe("FlightGear c172p (Skyvane's telemetry)", seen).c_str());
     std::printf("skyvane-landingeval on FlightGear's track:\n%s", landingeval_report(dir / "flightgear.csv").c_str());
     std::printf("skyvane-landingeval on Skyvane's telemetry:\n%s", landingeval_report(dir / "skyvane.csv").c_str());
