@@ -53,10 +53,6 @@ constexpr Allowance ISSUE_FIGURES{CENTRE_LINE_M, SINK_MPS, BOUNCE_M, RUNWAY_HALF
 // adds sink: up to the measured 1.89 m/s.
 constexpr double C172_CROSSWIND_TOUCHDOWN_OFF_M = 12.0;
 constexpr Allowance C172_CROSSWIND{C172_CROSSWIND_TOUCHDOWN_OFF_M, 1.9, BOUNCE_M, RUNWAY_HALF_WIDTH_M, TOUCHDOWN_MAX_M};
-// The jet in 15 kt of crosswind with light turbulence (3 seeds): a gust in the flare lengthens the
-// float to 609 to 650 m past the threshold (seed 1) or adds sink, up to the measured 2.86 m/s
-// (seed 2); it touches down up to 12 m off the centre line.
-constexpr Allowance B747_CROSSWIND{15.0, 3.0, BOUNCE_M, RUNWAY_HALF_WIDTH_M, 660.0};
 
 struct IlsCase {
     const char* name;
@@ -84,9 +80,9 @@ const IlsCase ils_cases[] = {
     {"c172 crosswind seed 8", "c172", 90, CROSSWIND_FROM, 15, LIGHT, 8, &C172_CROSSWIND},
     {"c172 crosswind seed 9", "c172", 90, CROSSWIND_FROM, 15, LIGHT, 9, &C172_CROSSWIND},
     {"c172 crosswind seed 10", "c172", 90, CROSSWIND_FROM, 15, LIGHT, 10, &C172_CROSSWIND},
-    {"b747 crosswind seed 1", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 1, &B747_CROSSWIND},
-    {"b747 crosswind seed 2", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 2, &B747_CROSSWIND},
-    {"b747 crosswind seed 3", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 3, &B747_CROSSWIND},
+    {"b747 crosswind seed 1", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 1, &ISSUE_FIGURES},
+    {"b747 crosswind seed 2", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 2, &ISSUE_FIGURES},
+    {"b747 crosswind seed 3", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 3, &ISSUE_FIGURES},
 };
 
 constexpr double OWN_SLOPE_M = 6000.0;  // inside this distance the approach flies its own slope

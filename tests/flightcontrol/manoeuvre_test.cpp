@@ -200,13 +200,14 @@ struct TakeoffCase {
     double centre_line_m;
 };
 
-// The jet in a 15 kt crosswind, seeds 1 to 5: 3.4 to 8.0 m downwind at worst, in the last
-// seconds before the lift-off (the light single stays within 2 m). Past 80 m/s the wing carries
-// most of the weight, the tyres lose their grip and the crosswind slides the jet sideways at 2 to
-// 4 m/s. The ground steering turns the nose into the slide by half its angle (8.6 to 12.2 m
-// without it); all of it feeds back on itself (the track lags the nose) and swung the roll 20 to
-// 40 m.
-constexpr double JET_CROSSWIND_LIFTOFF_SLIDE_M = 9.0;
+// The jet in a 15 kt crosswind, seeds 1 to 5: 2.5 to 5.2 m downwind at worst (seed 3), in the
+// last seconds before the lift-off (the light single stays within 2 m). Past 65 m/s the wing
+// carries more and more of the weight, the tyres lose their grip and the crosswind slides the jet
+// sideways at up to 2 m/s; the ground steering turns the nose into the slide by half its angle. The
+// shorter that phase the less it slides: the climb law's pull on the roll grows with the take-off
+// climb rate (its integral is held on the ground), and at 1500 ft/min the jet rotated only at about
+// 170 kt and slid 3.4 to 8.0 m; at 2800 ft/min it lifts off some 350 m earlier.
+constexpr double JET_CROSSWIND_LIFTOFF_SLIDE_M = 5.5;
 
 class Takeoff : public Manoeuvres, public ::testing::WithParamInterface<TakeoffCase> {};
 
@@ -323,13 +324,14 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
 }
 
 // Measured limits where the landings miss the box after tuning: in the crosswind with light
-// turbulence a gust in the last 15 m lengthens or shortens the float by up to 100 m and adds up
-// to 0.7 m/s of sink. Measured: the light single 1.84 m/s on a touch-and-go (seed 3), its ILS up
-// to 1.89 m/s; the jet 97 to 726 m past and 2.62 m/s on its second and third laps with seed 3
-// (127 to 607 m and 2.45 m/s before its touch-and-go rolls were steered along the centre line:
-// the laps meet the gusts at other moments).
-constexpr double GUST_MIN_PAST_M = 90.0, GUST_MAX_PAST_M = 750.0;
-constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 2.7;
+// turbulence a gust in the flare lengthens the float or adds sink. Measured: the light single
+// 1.81 m/s on a touch-and-go (seed 3), its ILS up to 1.89 m/s; the jet 2.28 m/s on its second lap
+// with seed 3, 1.97 m/s on the landing on the fixes with seed 1, and a float to 693 m past the
+// threshold on its ILS with seed 1 (its other touchdowns 315 to 547 m past). Before its approach
+// speed, flare and throttle-zero heights and climb gain were tuned, its gusty touchdowns lay 97 to
+// 726 m past with up to 2.62 m/s.
+constexpr double GUST_MAX_PAST_M = 720.0;
+constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 2.4;
 
 Box c172_gust_box()
 {
@@ -341,7 +343,6 @@ Box c172_gust_box()
 Box gust_box(double sink_mps)
 {
     Box b;
-    b.min_past_m = GUST_MIN_PAST_M;
     b.max_past_m = GUST_MAX_PAST_M;
     b.sink_mps = sink_mps;
     return b;
@@ -405,12 +406,17 @@ const LandingCase ils_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, IlsLanding, ::testing::ValuesIn(ils_cases), landing_name);
 
-// The short approach geometry set up from the command line, nothing engaged before: the jet turns
+// The approach geometry set up from the command line, nothing engaged before. Short: the jet turns
 // in onto the localiser 6 nm out at close to 50 degrees and overshoots it, and the landing has to
 // fly its own speeds. (Held on its stale heading with the needle at full scale, and on idle thrust,
-// it landed 1.3 km beside the runway at 240 kt.)
-TEST_F(Manoeuvres, JetShortIlsLandingWithNothingEngagedLandsInTheBox)
+// it landed 1.3 km beside the runway at 240 kt.) Normal: it turns about 120 degrees at full bank,
+// clean, at its approach speed + 20 kt towards the approach entry point; at 175 kt (an approach
+// speed of 155) that turn stalled it into a spiral to the ground.
+class JetIlsNothingEngaged : public Manoeuvres, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JetIlsNothingEngaged, LandsInTheBox)
 {
+    const char* geometry = GetParam();
     // The approach geometry is process-wide: put back what the other landings fly.
     struct Geometry {
         double ils = ils_entry_distance, alt = approach_entry_altitude, dist = approach_entry_distance,
@@ -423,7 +429,7 @@ TEST_F(Manoeuvres, JetShortIlsLandingWithNothingEngagedLandsInTheBox)
     } kept;
     start(southeast("b747", still, 180));
     Autopilot& a = *app;
-    ASSERT_TRUE(command("set ils short"));
+    ASSERT_TRUE(command((std::string("set ils ") + geometry).c_str()));
     ASSERT_TRUE(command("fly ilslanding KSFO 28R"));
     TouchdownWatch w;
     bool completed = false;
@@ -439,10 +445,10 @@ TEST_F(Manoeuvres, JetShortIlsLandingWithNothingEngagedLandsInTheBox)
             }
         });
     }
-    std::printf("b747 set ils short, fly ilslanding, nothing engaged: step %d, completed %d, stopped %.0f m past, "
+    std::printf("b747 set ils %s, fly ilslanding, nothing engaged: step %d, completed %d, stopped %.0f m past, "
                 "%.1f m right\n",
-                established_step, completed, end_along, end_right);
-    print_touchdowns("short ILS", w);
+                geometry, established_step, completed, end_along, end_right);
+    print_touchdowns(geometry, w);
     EXPECT_GE(established_step, 5);
     ASSERT_EQ(w.touchdowns.size(), 1u);
     expect_in_box(w.touchdowns[0], Box{});
@@ -450,6 +456,9 @@ TEST_F(Manoeuvres, JetShortIlsLandingWithNothingEngagedLandsInTheBox)
     EXPECT_LT(end_along, RUNWAY_LENGTH_M);
     EXPECT_LT(std::fabs(end_right), 30.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runway28R, JetIlsNothingEngaged, ::testing::Values("short", "normal"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 class Autolanding : public Manoeuvres, public ::testing::WithParamInterface<LandingCase> {};
 

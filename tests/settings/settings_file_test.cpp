@@ -310,7 +310,7 @@ TEST_F(SettingsTest, TruncatedFileLoadsWhatIsWholeAndLosesNothing)
         put(text);
         reset_settings_to_defaults();
         load();
-        const bool has_ac1 = text.find("\nac1=Boeing 747-100,B741,160,170,280,150,10,1500,0,3,2,12,15,25\n") !=
+        const bool has_ac1 = text.find("\nac1=Boeing 747-100,B741,160,160,280,150,10,2800,0,3,3,12,14,31\n") !=
                              std::string::npos;
         if (has_ac1) {
             EXPECT_STREQ(aircrafts[0].model, "C172") << "cut at " << cut;
@@ -342,7 +342,7 @@ TEST_F(SettingsTest, ShippedFileLoadsAsItIsWithoutChange)
         double takeoff, bank, climb, throttle, flare, speedzero;
         bool heli;
     } tuned[] = {{0, "C172", 55, 2, 4, 8, 15, 3, false},
-                 {1, "B741", 160, 3, 2, 12, 15, 25, false},
+                 {1, "B741", 160, 3, 3, 12, 14, 31, false},
                  {2, "B06", 5, 1, 4, 5, 15, 25, true}};
     for (const auto& t : tuned) {
         const AIRCRAFT& a = aircrafts[t.slot];
