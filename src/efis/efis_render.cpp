@@ -236,10 +236,11 @@ void emit_text(const std::u32string& text, float x, float y, unsigned char_size,
 // ---- map labels ---------------------------------------------------------------------------------
 // The texts of the map are collected during the frame and placed at its end, in order of
 // importance and, within one kind, nearest to the aircraft first. A label that would overlap one
-// already placed is left out (the symbol stays, and stays clickable): with hundreds of entries in
-// view, overlapping labels are unreadable, and each glyph is a quad the software rasteriser pays for.
-// The fixed texts (overlay, scale, route line, own aircraft) and the selected and queued targets'
-// labels are always drawn and keep their place free of others.
+// already placed stands mirrored about its point (left, above, or both) or, with all four places
+// taken, is left out; the symbol stays, and stays clickable. With hundreds of entries in view
+// overlapping labels are unreadable, and each glyph is a quad the software rasteriser pays for.
+// The fixed texts (overlay, scale, route line, own aircraft) are always drawn where they are; the
+// selected and queued targets' labels always too, in the first free of their four places.
 
 enum LabelRank : std::uint8_t {
     LABEL_FIXED,     // overlay, scale, route line, own aircraft, queue numbers
@@ -264,18 +265,15 @@ struct Label {
 };
 std::vector<Label> labels;
 std::vector<LabelText> label_texts;
-bool collecting = false;        // plot_txt calls join the open label
-LabelRank collect_rank = LABEL_FIXED;
-float collect_dist2 = 0;
+bool collecting = false;  // plot_txt calls join the open label
 std::vector<EfisLabelBox> placed_boxes;
 
 void begin_label(LabelRank rank, double x, double y)
 {
     collecting = true;
-    collect_rank = rank;
     const double dx = x - shipx, dy = y - shipy;
-    collect_dist2 = std::isfinite(dx * dx + dy * dy) ? static_cast<float>(dx * dx + dy * dy) : 1e30f;
-    labels.push_back({rank, collect_dist2, px_clamp(x), px_clamp(y), static_cast<int>(label_texts.size()), 0});
+    const float dist2 = std::isfinite(dx * dx + dy * dy) ? static_cast<float>(dx * dx + dy * dy) : 1e30f;
+    labels.push_back({rank, dist2, px_clamp(x), px_clamp(y), static_cast<int>(label_texts.size()), 0});
 }
 
 void end_label()
@@ -415,14 +413,14 @@ bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
     if (!surface || !surface->font_ok || !buf || !std::isfinite(size)) return true;
     const unsigned char_size = char_size_of(size);
     if (!finite2(x, y)) return true;
-    // Text runs right and down from (x, y): one starting past the area, or ending above it,
-    // cannot show.
-    if (off_area(x, y, renderpanelwidth, y + 2.0 * char_size)) return true;
-    if (collecting) {
+    if (collecting) {  // placed at the end of the map, where a mirrored place may show it
         label_texts.push_back({buf, px_clamp(x), px_clamp(y), static_cast<float>(char_size), color});
         ++labels.back().count;
         return true;
     }
+    // Text runs right and down from (x, y): one starting past the area, or ending above it,
+    // cannot show.
+    if (off_area(x, y, renderpanelwidth, y + 2.0 * char_size)) return true;
     emit_text(efis_decode_text(buf), x, y, char_size, to_sf(color));
     return true;
 }

@@ -75,8 +75,9 @@ struct EfisStatusRow {
 };
 std::vector<EfisStatusRow> efis_status_rows(int page);
 
-// Map labels that would overlap a label already placed are left out, the most important and
-// nearest kept (the symbols stay). Off: every label is drawn, overlapping or not.
+// Map labels that would overlap a label already placed stand mirrored about their point or are
+// left out, the most important and nearest placed first (the symbols stay). Off: every label is
+// drawn in its own place, overlapping or not.
 extern bool efis_declutter;
 // Boxes (px) of the map labels the last frame drew, each one label with all its lines.
 struct EfisLabelBox {
