@@ -83,6 +83,8 @@ const IlsCase ils_cases[] = {
     {"b747 crosswind seed 1", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 1, &ISSUE_FIGURES},
     {"b747 crosswind seed 2", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 2, &ISSUE_FIGURES},
     {"b747 crosswind seed 3", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 3, &ISSUE_FIGURES},
+    {"b747 crosswind seed 4", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 4, &ISSUE_FIGURES},
+    {"b747 crosswind seed 5", "b747", 180, CROSSWIND_FROM, 15, LIGHT, 5, &ISSUE_FIGURES},
 };
 
 constexpr double OWN_SLOPE_M = 6000.0;  // inside this distance the approach flies its own slope

@@ -499,11 +499,17 @@ TEST_P(Autolanding, OnTheFixesToAStopOnTheRunway)
 
 const LandingCase autolanding_cases[] = {
     {"c172", 90, still, Box{}},
-    {"c172", 90, crosswind(1), c172_gust_box()},
-    {"c172", 90, crosswind(2), c172_gust_box()},
+    {"c172", 90, crosswind(1), Box{}},
+    {"c172", 90, crosswind(2), Box{}},
+    {"c172", 90, crosswind(3), Box{}},
+    {"c172", 90, crosswind(4), Box{}},
+    {"c172", 90, crosswind(5), Box{}},
     {"b747", 200, still, Box{}},
     {"b747", 200, crosswind(1), gust_box(B747_GUST_SINK_MPS)},
     {"b747", 200, crosswind(2), gust_box(B747_GUST_SINK_MPS)},
+    {"b747", 200, crosswind(3), gust_box(B747_GUST_SINK_MPS)},
+    {"b747", 200, crosswind(4), gust_box(B747_GUST_SINK_MPS)},
+    {"b747", 200, crosswind(5), gust_box(B747_GUST_SINK_MPS)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, Autolanding, ::testing::ValuesIn(autolanding_cases), landing_name);
