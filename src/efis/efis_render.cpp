@@ -97,17 +97,28 @@ float px_clamp(double v)
 
 // The batches of one frame, drawn in this order: fills (wide lines and filled areas), 1 px lines,
 // sprites, the glyphs of each text size, then the own aircraft's symbol.
+//
+// Mesa's software rasteriser clips primitives against the drawing area without a guard band: one
+// line or quad reaching past an edge sends its part of the draw call (up to 4096 vertices) down
+// the slow clipping path, which on the dense map cost about a millisecond a frame. Glyph quads are
+// therefore cut at the edges here (they are axis-aligned, so their texture coordinates cut with
+// them), and lines and traffic sprites that reach past an edge go in small arrays of their own,
+// drawn straight after the others.
 struct Batch {
     sf::VertexArray fills{sf::Quads};
     sf::VertexArray lines{sf::Lines};
+    sf::VertexArray lines_at_edge{sf::Lines};
     sf::VertexArray sprites{sf::Quads};
+    sf::VertexArray sprites_at_edge{sf::Quads};
     std::map<unsigned, sf::VertexArray> glyphs;
     sf::VertexArray own_sprite{sf::Quads};  // the own aircraft, over every label
     void clear()
     {
         fills.clear();
         lines.clear();
+        lines_at_edge.clear();
         sprites.clear();
+        sprites_at_edge.clear();
         own_sprite.clear();
         for (auto& [size, va] : glyphs) va.clear();
     }
@@ -122,23 +133,41 @@ bool off_area(double minx, double miny, double maxx, double maxy)
     return maxx < -spare || maxy < -spare || minx > renderpanelwidth + spare || miny > renderpanelheight + spare;
 }
 
+// Inside means at least this far (px) inside the edges, and cut glyph quads stop there: no pixel
+// centre lies in between, and a vertex on the edge itself might round to just outside it.
+constexpr float EDGE_INSET_PX = 1.0f / 64;
+
+bool inside_area(float minx, float miny, float maxx, float maxy)
+{
+    return minx >= EDGE_INSET_PX && miny >= EDGE_INSET_PX && maxx <= renderpanelwidth - EDGE_INSET_PX &&
+           maxy <= renderpanelheight - EDGE_INSET_PX;
+}
+
 void add_line(double x0, double y0, double x1, double y1, sf::Color c)
 {
     if (!finite2(x0, y0) || !finite2(x1, y1)) return;
-    if (off_area(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
-    batch.lines.append(sf::Vertex({px_clamp(x0), px_clamp(y0)}, c));
-    batch.lines.append(sf::Vertex({px_clamp(x1), px_clamp(y1)}, c));
+    const double minx = std::min(x0, x1), miny = std::min(y0, y1), maxx = std::max(x0, x1), maxy = std::max(y0, y1);
+    if (off_area(minx, miny, maxx, maxy)) return;
+    sf::VertexArray& out = inside_area(static_cast<float>(minx), static_cast<float>(miny), static_cast<float>(maxx),
+                                       static_cast<float>(maxy))
+                               ? batch.lines
+                               : batch.lines_at_edge;
+    out.append(sf::Vertex({px_clamp(x0), px_clamp(y0)}, c));
+    out.append(sf::Vertex({px_clamp(x1), px_clamp(y1)}, c));
 }
 
-void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr)
+// `at_edge`, when given, takes the quads that reach past an edge of the drawing area.
+void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr,
+              sf::VertexArray* at_edge = nullptr)
 {
     const float minx = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), maxx = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
     const float miny = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), maxy = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
     if (off_area(minx, miny, maxx, maxy)) return;
+    sf::VertexArray& out = at_edge && !inside_area(minx, miny, maxx, maxy) ? *at_edge : va;
     for (int k = 0; k < 4; ++k) {
         sf::Vertex v(p[k], c);
         if (tex) v.texCoords = tex[k];
-        va.append(v);
+        out.append(v);
     }
 }
 
@@ -207,6 +236,21 @@ float text_advance(const std::u32string& text, unsigned char_size)
     return w;
 }
 
+// Cuts an axis-aligned textured quad (px, texture px) at the edges of the drawing area; one that
+// ends up empty is left to add_quad's test to drop.
+void clip_glyph(float& l, float& t, float& r, float& b, float& u0, float& v0, float& u1, float& v1)
+{
+    const float lo_x = EDGE_INSET_PX, lo_y = EDGE_INSET_PX;
+    const float hi_x = static_cast<float>(renderpanelwidth) - EDGE_INSET_PX;
+    const float hi_y = static_cast<float>(renderpanelheight) - EDGE_INSET_PX;
+    if (r <= lo_x || l >= hi_x || b <= lo_y || t >= hi_y || r <= l || b <= t) return;
+    const float du = (u1 - u0) / (r - l), dv = (v1 - v0) / (b - t);
+    if (l < lo_x) u0 += (lo_x - l) * du, l = lo_x;
+    if (r > hi_x) u1 -= (r - hi_x) * du, r = hi_x;
+    if (t < lo_y) v0 += (lo_y - t) * dv, t = lo_y;
+    if (b > hi_y) v1 -= (b - hi_y) * dv, b = hi_y;
+}
+
 // The glyph quads of a text with its top left at (x, y).
 void emit_text(const std::u32string& text, float x, float y, unsigned char_size, sf::Color c)
 {
@@ -220,11 +264,12 @@ void emit_text(const std::u32string& text, float x, float y, unsigned char_size,
         prev = cp;
         const sf::Glyph& g = surface->font.getGlyph(cp, char_size, false);
         if (g.bounds.width > 0 && g.bounds.height > 0) {
-            const float l = pen_x + g.bounds.left, t = base_y + g.bounds.top;
-            const float r = l + g.bounds.width, b = t + g.bounds.height;
-            const float u0 = static_cast<float>(g.textureRect.left), v0 = static_cast<float>(g.textureRect.top);
-            const float u1 = u0 + static_cast<float>(g.textureRect.width);
-            const float v1 = v0 + static_cast<float>(g.textureRect.height);
+            float l = pen_x + g.bounds.left, t = base_y + g.bounds.top;
+            float r = l + g.bounds.width, b = t + g.bounds.height;
+            float u0 = static_cast<float>(g.textureRect.left), v0 = static_cast<float>(g.textureRect.top);
+            float u1 = u0 + static_cast<float>(g.textureRect.width);
+            float v1 = v0 + static_cast<float>(g.textureRect.height);
+            clip_glyph(l, t, r, b, u0, v0, u1, v1);
             const sf::Vector2f p[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
             const sf::Vector2f tc[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
             add_quad(va, p, c, tc);
@@ -531,7 +576,7 @@ bool plot_plane(float x, float y, float /*xsize*/, float /*ysize*/, double headi
     }
     const float w = static_cast<float>(ts.x), h = static_cast<float>(ts.y);
     const sf::Vector2f tc[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    add_quad(*sprite_target, p, c, tc);
+    add_quad(*sprite_target, p, c, tc, sprite_target == &batch.sprites ? &batch.sprites_at_edge : nullptr);
     return true;
 }
 
@@ -1232,9 +1277,15 @@ bool efis_draw_frame()
     int calls = 0;
     if (batch.fills.getVertexCount()) rt.draw(batch.fills), ++calls;
     if (batch.lines.getVertexCount()) rt.draw(batch.lines), ++calls;
+    if (batch.lines_at_edge.getVertexCount()) rt.draw(batch.lines_at_edge), ++calls;
     if (batch.sprites.getVertexCount()) {
         sf::RenderStates st(&surface->texture_plane);
         rt.draw(batch.sprites, st);
+        ++calls;
+    }
+    if (batch.sprites_at_edge.getVertexCount()) {
+        sf::RenderStates st(&surface->texture_plane);
+        rt.draw(batch.sprites_at_edge, st);
         ++calls;
     }
     for (auto& [char_size, va] : batch.glyphs) {
