@@ -303,6 +303,38 @@ TEST_F(EfisRender, EntriesBeyondTheMarginChangeNoPixel)
     EXPECT_EQ(differing, 0);
 }
 
+// Text reaching past the right and bottom edges is cut before it is drawn (the rasteriser's own
+// clipping is slow): what shows of it must be the very pixels the same text has where nothing cuts
+// it. The overlay stands at the top left whatever the area's size, so a small area shows the
+// overlay's top left corner of a large one, cut through its texts.
+TEST_F(EfisRender, TextCutAtTheEdgesKeepsItsPixels)
+{
+    reset_map_state();
+    ksfo(0, 0);
+    display_latlon = true;
+    useroffsy = -1000;  // the aircraft, its heading lines and label far below the area
+    const sf::Image whole = frame("cut_text_whole");
+    constexpr int SMALL_W = 56, SMALL_H = 45;  // through "Wind 280@12" and the "QNH" row
+    ASSERT_TRUE(efis_create_surface(SMALL_W, SMALL_H));
+    const sf::Image cut = frame("cut_text_small");
+    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
+    int differing = 0, lit = 0, lit_right = 0, lit_bottom = 0;
+    for (int y = 0; y < SMALL_H; ++y)
+        for (int x = 0; x < SMALL_W; ++x) {
+            const sf::Color p = cut.getPixel(x, y);
+            if (p != whole.getPixel(x, y)) ++differing;
+            if (p.r > 100) {
+                ++lit;
+                lit_right += x == SMALL_W - 1;
+                lit_bottom += y == SMALL_H - 1;
+            }
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 200);  // the overlay's red text is there
+    EXPECT_GT(lit_right, 0);  // and glyphs are cut by both edges
+    EXPECT_GT(lit_bottom, 0);
+}
+
 TEST_F(EfisRender, ZoomTowerAndAlertScenes)
 {
     for (int zoom : {1, 8}) {
