@@ -57,6 +57,11 @@ struct Surface {
     bool plane_ok = false;
     // Kerning of (size, previous, next character): FreeType is asked once per pair.
     std::unordered_map<std::uint64_t, float> kerning;
+    // The VOR and NDB symbols drawn once in white at the zoom factor `symbols_zoom`, side by side in
+    // square cells, the symbol's centre at the cell's centre, a pixel corner.
+    sf::Texture symbols;
+    double symbols_zoom = 0;  // 0: not drawn yet
+    int symbol_cell = 0;      // px
 };
 std::unique_ptr<Surface> surface;
 
@@ -108,6 +113,8 @@ struct Batch {
     sf::VertexArray fills{sf::Quads};
     sf::VertexArray lines{sf::Lines};
     sf::VertexArray lines_at_edge{sf::Lines};
+    sf::VertexArray symbols{sf::Quads};
+    sf::VertexArray symbols_at_edge{sf::Quads};
     sf::VertexArray sprites{sf::Quads};
     sf::VertexArray sprites_at_edge{sf::Quads};
     std::map<unsigned, sf::VertexArray> glyphs;
@@ -117,6 +124,8 @@ struct Batch {
         fills.clear();
         lines.clear();
         lines_at_edge.clear();
+        symbols.clear();
+        symbols_at_edge.clear();
         sprites.clear();
         sprites_at_edge.clear();
         own_sprite.clear();
@@ -529,6 +538,77 @@ void circle(double x, double y, double radius, sf::Color c)
 }
 }  // namespace
 
+namespace {
+// VOR and NDB symbols from the atlas: one textured quad each instead of the ten to fifteen line
+// segments of their outlines (on the dense map some six thousand segments, about a millisecond of
+// the software rasteriser's time). The atlas is drawn with the same lines the map would draw,
+// centred on a pixel corner, and placed pixel for pixel, so a symbol stands at most half a pixel
+// from its exact place.
+enum SymbolKind { SYMBOL_VOR, SYMBOL_NDB, SYMBOL_KINDS };
+
+// The outline of a symbol centred at (x, y) px at zoom factor z, as the map's primitives draw it.
+void symbol_lines(SymbolKind kind, double x, double y, double z, sf::VertexArray& out)
+{
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        out.append(sf::Vertex({static_cast<float>(x0), static_cast<float>(y0)}, sf::Color::White));
+        out.append(sf::Vertex({static_cast<float>(x1), static_cast<float>(y1)}, sf::Color::White));
+    };
+    auto ring = [&](double radius) {
+        const int segments = circle_segments(radius);
+        const auto& u = unit_circles()[segments];
+        for (int k = 0; k < segments; ++k)
+            line(x + radius * u[k].x, y + radius * u[k].y, x + radius * u[k + 1].x, y + radius * u[k + 1].y);
+    };
+    const double h = 4 * z;  // half the 8z outline
+    if (kind == SYMBOL_VOR) {
+        line(x - h, y - h, x + h, y - h);
+        line(x + h, y - h, x + h, y + h);
+        line(x + h, y + h, x - h, y + h);
+        line(x - h, y + h, x - h, y - h);
+    } else {
+        ring(h);
+    }
+    ring(2 * z);  // the 4z circle of both
+}
+
+// Draws the atlas for zoom factor z unless it is drawn already; false when it cannot be.
+bool symbol_atlas(double z)
+{
+    if (!surface) return false;
+    if (surface->symbols_zoom == z) return true;
+    surface->symbols_zoom = 0;
+    const int cell = 2 * static_cast<int>(std::ceil(4 * z)) + 4;  // even: the centre a pixel corner
+    sf::RenderTexture rt;
+    if (!rt.create(static_cast<unsigned>(cell * SYMBOL_KINDS), static_cast<unsigned>(cell))) return false;
+    rt.clear(sf::Color::Transparent);
+    sf::VertexArray lines(sf::Lines);
+    for (int k = 0; k < SYMBOL_KINDS; ++k)
+        symbol_lines(static_cast<SymbolKind>(k), k * cell + cell / 2, cell / 2, z, lines);
+    // Written as drawn, not blended over the transparent background: white, opaque where a line is.
+    rt.draw(lines, sf::RenderStates(sf::BlendNone));
+    rt.display();
+    if (!surface->symbols.loadFromImage(rt.getTexture().copyToImage())) return false;
+    surface->symbols.setSmooth(false);
+    surface->symbol_cell = cell;
+    surface->symbols_zoom = z;
+    return true;
+}
+
+// One symbol centred at (x, y) px in colour `color`; false when there is no atlas to draw it from.
+bool add_symbol(SymbolKind kind, float x, float y, std::int32_t color)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !symbol_atlas(zoom_factor())) return false;
+    const float cell = static_cast<float>(surface->symbol_cell), half = static_cast<float>(surface->symbol_cell / 2);
+    // The pixel corner nearest the symbol's centre takes the cell's centre.
+    const float left = std::round(x) - half, top = std::round(y) - half;
+    const float u0 = static_cast<float>(static_cast<int>(kind)) * cell;
+    const sf::Vector2f p[4] = {{left, top}, {left + cell, top}, {left + cell, top + cell}, {left, top + cell}};
+    const sf::Vector2f tc[4] = {{u0, 0}, {u0 + cell, 0}, {u0 + cell, cell}, {u0, cell}};
+    add_quad(batch.symbols, p, to_sf(color), tc, &batch.symbols_at_edge);
+    return true;
+}
+}  // namespace
+
 bool plot_ellipse(float x, float y, float xsize, float /*ysize*/, std::int32_t color)
 {
     circle(x, y, xsize / 2.0, to_sf(color));
@@ -765,9 +845,11 @@ void draw_targets(const MapCullBox& box)
         case 5:
         case 9: {
             const std::int32_t c = t.type == 5 ? vorcolor : ndbcolor;
-            if (t.type == 5) plot_rect(fx, fy, f(8 * z), f(8 * z), c);
-            else plot_ellipse(fx, fy, f(8 * z), f(8 * z), c);
-            plot_ellipse(fx, fy, f(4 * z), f(4 * z), c);
+            if (!add_symbol(t.type == 5 ? SYMBOL_VOR : SYMBOL_NDB, fx, fy, c)) {
+                if (t.type == 5) plot_rect(fx, fy, f(8 * z), f(8 * z), c);
+                else plot_ellipse(fx, fy, f(8 * z), f(8 * z), c);
+                plot_ellipse(fx, fy, f(4 * z), f(4 * z), c);
+            }
             begin_label(label_rank(LABEL_RADIO), x, y);
             plot_txt(t.ident, lx, ly, f(S), c);
             plot_txt(efis_format("%3.1f", t.freq).c_str(), lx, f(ly + S), f(9 * z), c);
@@ -1278,6 +1360,11 @@ bool efis_draw_frame()
     if (batch.fills.getVertexCount()) rt.draw(batch.fills), ++calls;
     if (batch.lines.getVertexCount()) rt.draw(batch.lines), ++calls;
     if (batch.lines_at_edge.getVertexCount()) rt.draw(batch.lines_at_edge), ++calls;
+    for (const sf::VertexArray* va : {&batch.symbols, &batch.symbols_at_edge}) {
+        if (!va->getVertexCount()) continue;
+        rt.draw(*va, sf::RenderStates(&surface->symbols));
+        ++calls;
+    }
     if (batch.sprites.getVertexCount()) {
         sf::RenderStates st(&surface->texture_plane);
         rt.draw(batch.sprites, st);

@@ -178,6 +178,50 @@ TEST_F(EfisRender, VorLabelsInVorColour)
     }
 }
 
+// VOR and NDB symbols at each zoom: the outline (8z square or circle) in the navaid's colour around
+// its point, within half a pixel of its place, nothing of it farther out, and its middle empty.
+TEST_F(EfisRender, RadioSymbolsAtEachZoom)
+{
+    struct Case {
+        const char* what;
+        int type, zoom;
+        std::int32_t color;
+    };
+    const Case cases[] = {
+        {"VOR zoom 1", 5, 1, vorcolor}, {"VOR zoom 4", 5, 4, vorcolor}, {"VOR zoom 8", 5, 8, vorcolor},
+        {"NDB zoom 8", 9, 8, ndbcolor}, {"NDB zoom 4", 9, 4, ndbcolor}, {"NDB zoom 2", 9, 2, ndbcolor},
+    };
+    for (const Case& c : cases) {
+        reset_map_state();
+        ksfo(0, 0);
+        app->targetcount = 1;
+        app->selectedtarget = app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
+        mapmode = 0;
+        userzoom = c.zoom;
+        // 60 px east and 40 px north of the aircraft (north up), clear of every other drawing.
+        const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
+        const int i = add(c.type, "", "", 37.62 + 40 * px_to_deg, -122.38 + 60 * px_to_deg / std::cos(37.62 * RAD));
+        const sf::Image img = frame(std::string("radio_symbol_") + (c.type == 5 ? "vor_" : "ndb_") + std::to_string(c.zoom));
+        const TARGET_INDEX& t = app->targets[i];
+        ASSERT_TRUE(t.plotted) << c.what;
+        const double z = c.zoom * 0.25, half = 4 * z;
+        int on_outline = 0, beyond = 0, in_middle = 0;
+        for (int y = t.screeny - 20; y <= t.screeny + 20; ++y)
+            for (int x = t.screenx - 20; x <= t.screenx + 20; ++x) {
+                if (!tinted(img.getPixel(x, y), rgb(c.color))) continue;
+                // Distance of the pixel centre from the point, as the outline's shape measures it.
+                const double dx = std::abs(x + 0.5 - t.screenx), dy = std::abs(y + 0.5 - t.screeny);
+                const double d = c.type == 5 ? std::max(dx, dy) : std::hypot(dx, dy);
+                if (d > half + 1.5) ++beyond;
+                else if (d >= half - 1.5) ++on_outline;
+                if (half >= 4 && d < half - 1.5 && d > 2 * z + 1.5) ++in_middle;  // between outline and inner ring
+            }
+        EXPECT_GT(on_outline, 4 * half) << c.what;  // most of the outline's 8 * half px (square) or 2 pi half
+        EXPECT_EQ(beyond, 0) << c.what;
+        EXPECT_EQ(in_middle, 0) << c.what;
+    }
+}
+
 // Two labels clash where their parts inside the drawing area overlap by more than the edge pixels
 // (a box is the text's advance by 1.2 character sizes, a little more than its ink).
 bool overlap(const EfisLabelBox& a, const EfisLabelBox& b)
