@@ -229,6 +229,16 @@ void BM_ComposeDense(benchmark::State& state)
 }
 BENCHMARK(BM_ComposeDense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Composing with the font loaded: the labels measured, placed and turned into glyph quads, as
+// efis_draw_frame does before it hands the batches to OpenGL.
+void BM_ComposeDenseWithText(benchmark::State& state)
+{
+    if (!surface_ready(state)) return;
+    dense_scene();
+    timed_frames(state, [] { benchmark::DoNotOptimize(efis_compose_frame()); });
+}
+BENCHMARK(BM_ComposeDenseWithText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The frame as the panel gets it: drawn, then copied out into the image the panel paints.
 void BM_FrameWithCopyOutDense(benchmark::State& state)
 {

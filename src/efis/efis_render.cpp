@@ -306,10 +306,29 @@ enum LabelRank : std::uint8_t {
     LABEL_FIX,
 };
 
+// Numbers shown in a label are formatted only once the label is about to be measured: most labels
+// of a crowded map are left out before that.
+enum NumberText : std::uint8_t {
+    TEXT_AS_GIVEN,
+    TEXT_FREQ,     // "%3.1f": a navaid's frequency
+    TEXT_TRAFFIC,  // "%3.0f %3.0f %3.0f": heading, altitude in feet, speed in knots
+};
+std::string number_text(NumberText kind, const double v[3])
+{
+    switch (kind) {
+    case TEXT_FREQ: return efis_format("%3.1f", v[0]);
+    case TEXT_TRAFFIC: return efis_format("%3.0f %3.0f %3.0f", v[0], v[1], v[2]);
+    case TEXT_AS_GIVEN: break;
+    }
+    return {};
+}
+
 struct LabelText {
     std::string text;
     float x, y, size;
     std::int32_t color;
+    NumberText kind = TEXT_AS_GIVEN;  // otherwise `text` is made from `values` when needed
+    double values[3] = {0, 0, 0};
 };
 struct Label {
     LabelRank rank;
@@ -413,7 +432,8 @@ void place_labels()
         EfisLabelBox box{1e30f, 1e30f, -1e30f, -1e30f, always};
         for (int k = 0; k < l.count; ++k) {
             const LabelText& t = label_texts[l.first + k];
-            decoded.push_back(efis_decode_text(t.text.c_str()));
+            decoded.push_back(efis_decode_text(
+                t.kind == TEXT_AS_GIVEN ? t.text.c_str() : number_text(t.kind, t.values).c_str()));
             const unsigned cs = char_size_of(t.size);
             widths.push_back(text_advance(decoded.back(), cs));
             box.left = std::min(box.left, t.x);
@@ -478,6 +498,22 @@ bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
     emit_text(efis_decode_text(buf), x, y, char_size, to_sf(color));
     return true;
 }
+
+namespace {
+// plot_txt of numbers formatted as `kind` says, formatted only where they may be drawn.
+void plot_numbers(NumberText kind, double v0, double v1, double v2, float x, float y, float size, std::int32_t color)
+{
+    if (!surface || !surface->font_ok || !std::isfinite(size) || !finite2(x, y)) return;
+    const double v[3] = {v0, v1, v2};
+    if (!collecting) {
+        plot_txt(number_text(kind, v).c_str(), x, y, size, color);
+        return;
+    }
+    LabelText t{{}, px_clamp(x), px_clamp(y), static_cast<float>(char_size_of(size)), color, kind, {v0, v1, v2}};
+    label_texts.push_back(std::move(t));
+    ++labels.back().count;
+}
+}  // namespace
 
 bool plot_rect(float x, float y, float xsize, float ysize, std::int32_t color)
 {
@@ -852,7 +888,7 @@ void draw_targets(const MapCullBox& box)
             }
             begin_label(label_rank(LABEL_RADIO), x, y);
             plot_txt(t.ident, lx, ly, f(S), c);
-            plot_txt(efis_format("%3.1f", t.freq).c_str(), lx, f(ly + S), f(9 * z), c);
+            plot_numbers(TEXT_FREQ, t.freq, 0, 0, lx, f(ly + S), f(9 * z), c);
             end_label();
             t.plotted = true;
             break;
@@ -893,8 +929,7 @@ void draw_targets(const MapCullBox& box)
             const float tx = f(x + 8 * z), ty = f(y + 8 * z);
             begin_label(label_rank(LABEL_TRAFFIC), x, y);
             plot_txt(sec4changed ? t.ident : t.name, tx, ty, f(S), c);
-            plot_txt(efis_format("%3.0f %3.0f %3.0f", t.heading, t.alt, t.speed / KNOTS).c_str(), tx, f(ty + S),
-                     f(9 * z), c);
+            plot_numbers(TEXT_TRAFFIC, t.heading, t.alt, t.speed / KNOTS, tx, f(ty + S), f(9 * z), c);
             end_label();
             t.plotted = true;
             break;
