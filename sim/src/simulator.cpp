@@ -343,14 +343,20 @@ void Simulator::Impl::update_environment(double dt) {
   }
   const double sigma = weather.turbulence == Turbulence::Light ? 0.8
                        : weather.turbulence == Turbulence::Moderate ? 1.8 : 3.5;  // m/s
-  const double L = std::clamp(agl, 50.0, 533.0);  // scale length, m (1750 ft aloft)
+  // First-order (exponentially correlated) gusts with the low-altitude scale lengths: the
+  // ground squeezes the vertical eddies, whose scale is the height itself (3 m at the least,
+  // about the wheels' height), while the horizontal ones stay at least 50 m long. Same sigma
+  // for all three, m/s.
   const double V = std::max(10.0, last_forces.airspeed);
-  const double a = std::exp(-V * dt / L);
-  const double b = sigma * std::sqrt(1.0 - a * a);
-  // The vertical gust has the shorter scale near the ground; this first-order form keeps one L.
-  env.gust_b.x = a * env.gust_b.x + b * turb.gauss();
-  env.gust_b.y = a * env.gust_b.y + b * turb.gauss();
-  env.gust_b.z = a * env.gust_b.z + b * turb.gauss();
+  const double L_horizontal = std::clamp(agl, 50.0, 533.0);  // m (1750 ft aloft)
+  const double L_vertical = std::clamp(agl, 3.0, 533.0);
+  const auto step = [&](double gust, double L) {
+    const double a = std::exp(-V * dt / L);
+    return a * gust + sigma * std::sqrt(1.0 - a * a) * turb.gauss();
+  };
+  env.gust_b.x = step(env.gust_b.x, L_horizontal);
+  env.gust_b.y = step(env.gust_b.y, L_horizontal);
+  env.gust_b.z = step(env.gust_b.z, L_vertical);
 }
 
 void Simulator::Impl::one_step() {

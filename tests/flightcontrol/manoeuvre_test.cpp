@@ -325,13 +325,14 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
 
 // Measured limits where the landings miss the box after tuning: in the crosswind with light
 // turbulence a gust in the flare lengthens the float or adds sink. Measured: the light single
-// 1.81 m/s on a touch-and-go (seed 3), its ILS up to 1.89 m/s; the jet 2.28 m/s on its second lap
-// with seed 3, 1.97 m/s on the landing on the fixes with seed 1, and a float to 693 m past the
-// threshold on its ILS with seed 1 (its other touchdowns 315 to 547 m past). Before its approach
-// speed, flare and throttle-zero heights and climb gain were tuned, its gusty touchdowns lay 97 to
-// 726 m past with up to 2.62 m/s.
-constexpr double GUST_MAX_PAST_M = 720.0;
-constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 2.4;
+// 1.74 m/s on a touch-and-go (seed 3), its `fly ilslanding` up to 1.89 m/s (seed 1); the jet
+// 1.85 m/s on the landing on the fixes with seed 3 (1.64 m/s at most on its touch-and-go laps),
+// and a float to 663 m past the threshold on its `fly ilslanding` with seed 1. Before the
+// vertical gusts took the ground's shorter scale the jet touched down with up to 2.28 m/s; before
+// its approach speed, flare and throttle-zero heights and climb gain were tuned, 97 to 726 m past
+// with up to 2.62 m/s.
+constexpr double GUST_MAX_PAST_M = 680.0;
+constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 1.9;
 
 Box c172_gust_box()
 {
