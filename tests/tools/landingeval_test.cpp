@@ -190,6 +190,34 @@ TEST_F(LandingEvalTool, TakeOffTouchdownBounceAndNeedles)
         << out_.str();
 }
 
+// A touch-and-go: the touchdown, 8 s on the wheels, then a climb of 30 m within the bounce window.
+// The climb is the next take-off, not a bounce of the touchdown.
+TEST_F(LandingEvalTool, TouchAndGoClimbIsATakeOffNotABounce)
+{
+    std::vector<Sample> s = synthetic_flight();
+    std::size_t td = s.size();
+    for (std::size_t k = 1; k < s.size() && td == s.size(); ++k)
+        if (s[k].onground && !s[k - 1].onground) td = k;  // the approach's touchdown
+    ASSERT_LT(td, s.size());
+    s.resize(td + 1);
+    const Sample touchdown = s.back();
+    for (int k = 1; k <= 400; ++k) {
+        const double t = touchdown.t + k * 0.1;
+        const bool rolling = k <= 80;
+        const double agl = rolling ? 1.2 : 1.2 + 2.0 * (k - 80) * 0.1;
+        s.push_back({t, touchdown.along + 60.0 * k * 0.1, -3.0, agl, 90.0, rolling ? 0.0 : 2.0, 120.0 * KNOTS,
+                     rolling});
+    }
+    ASSERT_EQ(run({write_csv(s), "--airport", "TEST", "--runway", "09", "--navdata", dir_.string()}), 0)
+        << err_.str();
+    const std::string report = out_.str();
+    SCOPED_TRACE(report);
+    EXPECT_NE(report.find("bounce 0.0 m above the touchdown height, not airborne again"), std::string::npos);
+    int takeoffs = 0;
+    for (auto p = report.find("Take-off:"); p != std::string::npos; p = report.find("Take-off:", p + 1)) ++takeoffs;
+    EXPECT_EQ(takeoffs, 2);  // the first flight's and the touch-and-go's
+}
+
 TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)
 {
     const std::string good = write_csv(synthetic_flight());

@@ -118,6 +118,19 @@ std::size_t row_before(const std::vector<Row>& rows, std::size_t i, double span_
     return j;
 }
 
+// Whether the wheels leaving the ground in row `first_airborne` (the previous row on them) is a
+// take-off: the ground run since row `ground_from` lasted long enough and the aircraft then stays up.
+bool is_takeoff(const std::vector<Row>& rows, std::size_t ground_from, std::size_t first_airborne)
+{
+    const std::size_t liftoff = first_airborne - 1;
+    if (rows[liftoff].simtime_s - rows[ground_from].simtime_s < takeoff_min_roll_s) return false;
+    if (rows.back().simtime_s - rows[first_airborne].simtime_s < takeoff_min_airborne_s) return false;
+    for (std::size_t k = first_airborne;
+         k < rows.size() && rows[k].simtime_s - rows[first_airborne].simtime_s < takeoff_min_airborne_s; ++k)
+        if (rows[k].onground) return false;
+    return true;
+}
+
 void report_touchdown(const std::vector<Row>& rows, std::size_t i, std::size_t approach_from,
                       const Target& target, std::ostream& out)
 {
@@ -149,11 +162,15 @@ void report_touchdown(const std::vector<Row>& rows, std::size_t i, std::size_t a
     }
 
     // Bounces: the height above the touchdown row's own (the sensor's height on its wheels) over
-    // the following window, and whether the wheels left the ground in it.
+    // the following window, and whether the wheels left the ground in it. A take-off in the window
+    // (a touch-and-go's) ends it: its climb is no bounce.
     double bounce_m = 0.0;
     bool airborne_again = false;
+    std::size_t ground_from = i;
     for (std::size_t k = i + 1; k < rows.size() && rows[k].simtime_s - r.simtime_s <= bounce_window_s;
          ++k) {
+        if (rows[k].onground && !rows[k - 1].onground) ground_from = k;
+        if (!rows[k].onground && rows[k - 1].onground && is_takeoff(rows, ground_from, k)) break;
         bounce_m = std::max(bounce_m, rows[k].altitudeagl_m - r.altitudeagl_m);
         if (!rows[k].onground) airborne_again = true;
     }
@@ -410,22 +427,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         } else if (!is && was) {
             const std::size_t liftoff = i - 1;  // the last row on the wheels
             approach_from = i;
-            bool stays_up = true;
-            for (std::size_t k = i; k < rows.size() &&
-                                    rows[k].simtime_s - rows[i].simtime_s < takeoff_min_airborne_s;
-                 ++k) {
-                if (rows[k].onground) {
-                    stays_up = false;
-                    break;
-                }
-            }
-            if (rows.back().simtime_s - rows[i].simtime_s < takeoff_min_airborne_s) stays_up = false;
             std::size_t roll_from = ground_from;
             while (roll_from < liftoff && rows[roll_from].ias_mps < roll_min_speed_mps &&
                    !target.point)
                 ++roll_from;
-            if (stays_up &&
-                rows[liftoff].simtime_s - rows[ground_from].simtime_s >= takeoff_min_roll_s) {
+            if (is_takeoff(rows, ground_from, i)) {
                 report_takeoff(rows, roll_from, liftoff, target, out);
                 ++takeoffs;
             }
