@@ -200,14 +200,13 @@ struct TakeoffCase {
     double centre_line_m;
 };
 
-// The jet in a 15 kt crosswind, seeds 1 to 5: 2.5 to 5.2 m downwind at worst (seed 3), in the
-// last seconds before the lift-off (the light single stays within 2 m). Past 65 m/s the wing
-// carries more and more of the weight, the tyres lose their grip and the crosswind slides the jet
-// sideways at up to 2 m/s; the ground steering turns the nose into the slide by half its angle. The
-// shorter that phase the less it slides: the climb law's pull on the roll grows with the take-off
-// climb rate (its integral is held on the ground), and at 1500 ft/min the jet rotated only at about
-// 170 kt and slid 3.4 to 8.0 m; at 2800 ft/min it lifts off some 350 m earlier.
-constexpr double JET_CROSSWIND_LIFTOFF_SLIDE_M = 5.5;
+// The jet in a 15 kt crosswind, seeds 1 to 5, measured 2.1 to 4.6 m off at worst, in the last
+// seconds before the lift-off (the light single stays within 2 m). Past 65 m/s the wing carries
+// more and more of the weight, the tyres lose their grip and the crosswind slides the jet sideways;
+// the ground steering turns the nose into the slide by half its angle. The shorter that phase the
+// less it slides: the climb law's pull on the roll grows with the take-off climb rate (its
+// integral is held on the ground), and at 1500 ft/min the jet rotated only at about 170 kt and
+// slid 3.4 to 8.0 m; at 2800 ft/min it lifts off some 350 m earlier.
 
 class Takeoff : public Manoeuvres, public ::testing::WithParamInterface<TakeoffCase> {};
 
@@ -246,11 +245,11 @@ const TakeoffCase takeoff_cases[] = {
     {"c172", crosswind(4), ROLL_CENTRE_LINE_M},
     {"c172", crosswind(5), ROLL_CENTRE_LINE_M},
     {"b747", still, ROLL_CENTRE_LINE_M},
-    {"b747", crosswind(1), JET_CROSSWIND_LIFTOFF_SLIDE_M},
-    {"b747", crosswind(2), JET_CROSSWIND_LIFTOFF_SLIDE_M},
-    {"b747", crosswind(3), JET_CROSSWIND_LIFTOFF_SLIDE_M},
-    {"b747", crosswind(4), JET_CROSSWIND_LIFTOFF_SLIDE_M},
-    {"b747", crosswind(5), JET_CROSSWIND_LIFTOFF_SLIDE_M},
+    {"b747", crosswind(1), ROLL_CENTRE_LINE_M},
+    {"b747", crosswind(2), ROLL_CENTRE_LINE_M},
+    {"b747", crosswind(3), ROLL_CENTRE_LINE_M},
+    {"b747", crosswind(4), ROLL_CENTRE_LINE_M},
+    {"b747", crosswind(5), ROLL_CENTRE_LINE_M},
 };
 
 std::string takeoff_name(const ::testing::TestParamInfo<TakeoffCase>& i)
