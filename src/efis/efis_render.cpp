@@ -20,6 +20,7 @@
 #include "commands/settings_commands.h"
 #include "efis/efis_lines.h"
 #include "efis/efis_map.h"
+#include "efis/efis_render_internal.h"
 #include "efis/efis_state.h"
 #include "efis/efis_text.h"
 #include "flightcontrol/autopilot.h"
@@ -35,51 +36,16 @@
 #include "ui/panel_state.h"
 #include "ui/session_log.h"
 
-std::int32_t efis_statuspage = 0;
+using namespace efis_internal;
+
 void (*efis_on_frame)() = nullptr;
-std::int32_t efis_planpage = 0;
 
-int efis_page_count(int lines)
-{
-    return std::max(1, (lines + EFIS_LINES_PER_PAGE - 1) / EFIS_LINES_PER_PAGE);
-}
+namespace efis_internal {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Everything SFML: created only with a display, destroyed together.
-struct Surface {
-    std::unique_ptr<sf::RenderTexture> rendertexture;
-    sf::Font font;
-    bool font_ok = false;
-    sf::Texture texture_plane;
-    bool plane_ok = false;
-    // Kerning of (size, previous, next character): FreeType is asked once per pair.
-    std::unordered_map<std::uint64_t, float> kerning;
-    // The VOR and NDB symbols drawn once in white at the zoom factor `symbols_zoom`, side by side in
-    // square cells, the symbol's centre at the cell's centre, a pixel corner.
-    sf::Texture symbols;
-    double symbols_zoom = 0;  // 0: not drawn yet
-    int symbol_cell = 0;      // px
-};
 std::unique_ptr<Surface> surface;
+Batch batch;
 
-int display_state = -1;  // -1 unknown, 0 none, 1 available
-bool forced_no_display = false;
-bool surface_error_logged = false;
-
-Clock::time_point (*pacing_clock)() = nullptr;  // null: the real monotonic clock
-Clock::time_point next_frame_due{};
-
-Clock::time_point pacing_now()
-{
-    return pacing_clock ? pacing_clock() : Clock::now();
-}
-int last_draw_calls = 0;
-std::vector<EfisPlotted> plotted_list;
-
-sf::Color to_sf(std::int32_t c, std::uint8_t alpha = 255)
+sf::Color to_sf(std::int32_t c, std::uint8_t alpha)
 {
     return sf::Color(static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
                      static_cast<std::uint8_t>((c >> 16) & 0xFF), alpha);
@@ -90,61 +56,17 @@ bool finite2(double a, double b)
     return std::isfinite(a) && std::isfinite(b);
 }
 
-// Coordinates are clamped before they reach the GPU: a far point must not become inf or wrap.
 float px_clamp(double v)
 {
     return static_cast<float>(std::clamp(v, -EFIS_PIXEL_LIMIT, EFIS_PIXEL_LIMIT));
 }
 
-// Primitives are batched as quads (4 vertices, not the 6 of two triangles) and left out when they
-// lie wholly outside the drawing area: with thousands of labels on the map the software
-// rasteriser's cost is per vertex, and what cannot be seen costs the same as what can.
 
-// The batches of one frame, drawn in this order: fills (wide lines and filled areas), 1 px lines,
-// sprites, the glyphs of each text size, then the own aircraft's symbol.
-//
-// Mesa's software rasteriser clips primitives against the drawing area without a guard band: one
-// line or quad reaching past an edge sends its part of the draw call (up to 4096 vertices) down
-// the slow clipping path, which on the dense map cost about a millisecond a frame. Glyph quads are
-// therefore cut at the edges here (they are axis-aligned, so their texture coordinates cut with
-// them), and lines and traffic sprites that reach past an edge go in small arrays of their own,
-// drawn straight after the others.
-struct Batch {
-    sf::VertexArray fills{sf::Quads};
-    sf::VertexArray lines{sf::Lines};
-    sf::VertexArray lines_at_edge{sf::Lines};
-    sf::VertexArray symbols{sf::Quads};
-    sf::VertexArray symbols_at_edge{sf::Quads};
-    sf::VertexArray sprites{sf::Quads};
-    sf::VertexArray sprites_at_edge{sf::Quads};
-    std::map<unsigned, sf::VertexArray> glyphs;
-    sf::VertexArray own_sprite{sf::Quads};  // the own aircraft, over every label
-    void clear()
-    {
-        fills.clear();
-        lines.clear();
-        lines_at_edge.clear();
-        symbols.clear();
-        symbols_at_edge.clear();
-        sprites.clear();
-        sprites_at_edge.clear();
-        own_sprite.clear();
-        for (auto& [size, va] : glyphs) va.clear();
-    }
-};
-Batch batch;
-
-// True when the box (px) lies wholly outside the drawing area (with a pixel to spare for
-// line width and anti-aliasing).
 bool off_area(double minx, double miny, double maxx, double maxy)
 {
     constexpr double spare = 2;
     return maxx < -spare || maxy < -spare || minx > renderpanelwidth + spare || miny > renderpanelheight + spare;
 }
-
-// Inside means at least this far (px) inside the edges, and cut glyph quads stop there: no pixel
-// centre lies in between, and a vertex on the edge itself might round to just outside it.
-constexpr float EDGE_INSET_PX = 1.0f / 64;
 
 bool inside_area(float minx, float miny, float maxx, float maxy)
 {
@@ -165,9 +87,8 @@ void add_line(double x0, double y0, double x1, double y1, sf::Color c)
     out.append(sf::Vertex({px_clamp(x1), px_clamp(y1)}, c));
 }
 
-// `at_edge`, when given, takes the quads that reach past an edge of the drawing area.
-void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr,
-              sf::VertexArray* at_edge = nullptr)
+void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex,
+              sf::VertexArray* at_edge)
 {
     const float minx = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), maxx = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
     const float miny = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), maxy = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
@@ -179,6 +100,31 @@ void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const s
         out.append(v);
     }
 }
+
+double zoom_factor()
+{
+    return efis_clamped_zoom(userzoom) * 0.25;
+}
+
+}  // namespace efis_internal
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int display_state = -1;  // -1 unknown, 0 none, 1 available
+bool forced_no_display = false;
+bool surface_error_logged = false;
+
+Clock::time_point (*pacing_clock)() = nullptr;  // null: the real monotonic clock
+Clock::time_point next_frame_due{};
+
+Clock::time_point pacing_now()
+{
+    return pacing_clock ? pacing_clock() : Clock::now();
+}
+int last_draw_calls = 0;
+std::vector<EfisPlotted> plotted_list;
 
 // A line `width` px wide as two triangles.
 void add_wide_line(double x0, double y0, double x1, double y1, double width, sf::Color c)
@@ -206,313 +152,6 @@ double wrap180(double deg)
     return std::remainder(deg, 360.0);
 }
 
-double zoom_factor()
-{
-    return efis_clamped_zoom(userzoom) * 0.25;
-}
-
-}  // namespace
-
-// ---- the drawing primitives -------------------------------------------------------------------
-
-namespace {
-
-unsigned char_size_of(float size)
-{
-    return static_cast<unsigned>(std::clamp(static_cast<int>(size), 1, 100));
-}
-
-float kerning(std::uint32_t prev, std::uint32_t next, unsigned char_size)
-{
-    if (!prev) return 0;
-    const std::uint64_t key = (static_cast<std::uint64_t>(char_size) << 42) | (static_cast<std::uint64_t>(prev & 0x1FFFFF) << 21) |
-                              (next & 0x1FFFFF);
-    auto [it, fresh] = surface->kerning.try_emplace(key, 0.0f);
-    if (fresh) it->second = surface->font.getKerning(prev, next, char_size);
-    return it->second;
-}
-
-// Pen advance of a text at a character size (px), kerning included: its drawn width.
-float text_advance(const std::u32string& text, unsigned char_size)
-{
-    float w = 0;
-    std::uint32_t prev = 0;
-    for (char32_t cp : text) {
-        w += kerning(prev, cp, char_size);
-        prev = cp;
-        w += surface->font.getGlyph(cp, char_size, false).advance;
-    }
-    return w;
-}
-
-// Cuts an axis-aligned textured quad (px, texture px) at the edges of the drawing area; one that
-// ends up empty is left to add_quad's test to drop.
-void clip_glyph(float& l, float& t, float& r, float& b, float& u0, float& v0, float& u1, float& v1)
-{
-    const float lo_x = EDGE_INSET_PX, lo_y = EDGE_INSET_PX;
-    const float hi_x = static_cast<float>(renderpanelwidth) - EDGE_INSET_PX;
-    const float hi_y = static_cast<float>(renderpanelheight) - EDGE_INSET_PX;
-    if (r <= lo_x || l >= hi_x || b <= lo_y || t >= hi_y || r <= l || b <= t) return;
-    const float du = (u1 - u0) / (r - l), dv = (v1 - v0) / (b - t);
-    if (l < lo_x) u0 += (lo_x - l) * du, l = lo_x;
-    if (r > hi_x) u1 -= (r - hi_x) * du, r = hi_x;
-    if (t < lo_y) v0 += (lo_y - t) * dv, t = lo_y;
-    if (b > hi_y) v1 -= (b - hi_y) * dv, b = hi_y;
-}
-
-// The glyph quads of a text with its top left at (x, y).
-void emit_text(const std::u32string& text, float x, float y, unsigned char_size, sf::Color c)
-{
-    sf::VertexArray& va = batch.glyphs.try_emplace(char_size, sf::Quads).first->second;
-    // Pen as sf::Text places it: the first baseline one character size below the top.
-    float pen_x = px_clamp(x);
-    const float base_y = px_clamp(y) + static_cast<float>(char_size);
-    std::uint32_t prev = 0;
-    for (char32_t cp : text) {
-        pen_x += kerning(prev, cp, char_size);
-        prev = cp;
-        const sf::Glyph& g = surface->font.getGlyph(cp, char_size, false);
-        if (g.bounds.width > 0 && g.bounds.height > 0) {
-            float l = pen_x + g.bounds.left, t = base_y + g.bounds.top;
-            float r = l + g.bounds.width, b = t + g.bounds.height;
-            float u0 = static_cast<float>(g.textureRect.left), v0 = static_cast<float>(g.textureRect.top);
-            float u1 = u0 + static_cast<float>(g.textureRect.width);
-            float v1 = v0 + static_cast<float>(g.textureRect.height);
-            clip_glyph(l, t, r, b, u0, v0, u1, v1);
-            const sf::Vector2f p[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
-            const sf::Vector2f tc[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-            add_quad(va, p, c, tc);
-        }
-        pen_x += g.advance;
-    }
-}
-
-// ---- map labels ---------------------------------------------------------------------------------
-// The texts of the map are collected during the frame and placed at its end, in order of
-// importance and, within one kind, nearest to the aircraft first. A label that would overlap one
-// already placed stands mirrored about its point (left, above, or both) or, with all four places
-// taken, is left out; the symbol stays, and stays clickable. With hundreds of entries in view
-// overlapping labels are unreadable, and each glyph is a quad the software rasteriser pays for.
-// The fixed texts (overlay, scale, route line, own aircraft) are always drawn where they are; the
-// selected and queued targets' labels always too, in the first free of their four places.
-
-enum LabelRank : std::uint8_t {
-    LABEL_FIXED,     // overlay, scale, route line, own aircraft, queue numbers
-    LABEL_SELECTED,  // the selected and the queued targets
-    LABEL_TRAFFIC,
-    LABEL_RADIO,     // VOR, NDB
-    LABEL_ILS,
-    LABEL_AIRPORT,
-    LABEL_FIX,
-};
-
-// Numbers shown in a label are formatted only once the label is about to be measured: most labels
-// of a crowded map are left out before that.
-enum NumberText : std::uint8_t {
-    TEXT_AS_GIVEN,
-    TEXT_FREQ,     // "%3.1f": a navaid's frequency
-    TEXT_TRAFFIC,  // "%3.0f %3.0f %3.0f": heading, altitude in feet, speed in knots
-};
-std::string number_text(NumberText kind, const double v[3])
-{
-    switch (kind) {
-    case TEXT_FREQ: return efis_format("%3.1f", v[0]);
-    case TEXT_TRAFFIC: return efis_format("%3.0f %3.0f %3.0f", v[0], v[1], v[2]);
-    case TEXT_AS_GIVEN: break;
-    }
-    return {};
-}
-
-struct LabelText {
-    std::string text;
-    float x, y, size;
-    std::int32_t color;
-    NumberText kind = TEXT_AS_GIVEN;  // otherwise `text` is made from `values` when needed
-    double values[3] = {0, 0, 0};
-};
-struct Label {
-    LabelRank rank;
-    float dist2;       // px^2 from the aircraft's pixel
-    float ax, ay;      // px, the point it names
-    int first, count;  // its texts in label_texts
-};
-std::vector<Label> labels;
-std::vector<LabelText> label_texts;
-bool collecting = false;  // plot_txt calls join the open label
-std::vector<EfisLabelBox> placed_boxes;
-
-void begin_label(LabelRank rank, double x, double y)
-{
-    collecting = true;
-    const double dx = x - shipx, dy = y - shipy;
-    const float dist2 = std::isfinite(dx * dx + dy * dy) ? static_cast<float>(dx * dx + dy * dy) : 1e30f;
-    labels.push_back({rank, dist2, px_clamp(x), px_clamp(y), static_cast<int>(label_texts.size()), 0});
-}
-
-void end_label()
-{
-    collecting = false;
-    if (!labels.empty() && labels.back().count == 0) labels.pop_back();
-}
-
-// Occupied cells of the drawing area, 4 px square.
-constexpr int CELL_PX = 4;
-struct Occupancy {
-    int cols = 0, rows = 0;
-    std::vector<std::uint8_t> cells;
-    void reset(double w, double h)
-    {
-        cols = std::max(1, static_cast<int>(std::ceil(w / CELL_PX)));
-        rows = std::max(1, static_cast<int>(std::ceil(h / CELL_PX)));
-        cells.assign(static_cast<std::size_t>(cols) * rows, 0);
-    }
-    // Cells under the box, a pixel inside its edges so that labels that only touch do not clash;
-    // false when none of it lies in the area.
-    bool span(const EfisLabelBox& b, int& c0, int& r0, int& c1, int& r1) const
-    {
-        c0 = std::max(0, static_cast<int>(std::floor((b.left + 1) / CELL_PX)));
-        r0 = std::max(0, static_cast<int>(std::floor((b.top + 1) / CELL_PX)));
-        c1 = std::min(cols - 1, static_cast<int>(std::floor((b.right - 1) / CELL_PX)));
-        r1 = std::min(rows - 1, static_cast<int>(std::floor((b.bottom - 1) / CELL_PX)));
-        return c0 <= c1 && r0 <= r1;
-    }
-    bool free(const EfisLabelBox& b) const
-    {
-        int c0, r0, c1, r1;
-        if (!span(b, c0, r0, c1, r1)) return true;
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                if (cells[static_cast<std::size_t>(r) * cols + c]) return false;
-        return true;
-    }
-    // True unless the pixel lies in a taken cell (outside the area: free).
-    bool free_px(float x, float y) const
-    {
-        const int c = static_cast<int>(std::floor(x / CELL_PX)), r = static_cast<int>(std::floor(y / CELL_PX));
-        return c < 0 || r < 0 || c >= cols || r >= rows || !cells[static_cast<std::size_t>(r) * cols + c];
-    }
-    void take(const EfisLabelBox& b)
-    {
-        int c0, r0, c1, r1;
-        if (!span(b, c0, r0, c1, r1)) return;
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) cells[static_cast<std::size_t>(r) * cols + c] = 1;
-    }
-};
-Occupancy occupancy;
-
-// Text extends about this many character sizes below its top (descenders included).
-constexpr float TEXT_HEIGHT_EM = 1.2f;
-
-void place_labels()
-{
-    occupancy.reset(renderpanelwidth, renderpanelheight);
-    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.dist2 < b.dist2;
-    });
-    std::vector<std::u32string> decoded;
-    std::vector<float> widths;
-    for (const Label& l : labels) {
-        const bool always = l.rank <= LABEL_SELECTED || !efis_declutter;
-        if (!always) {
-            // Each of the four places has its corner nearest the point at a known pixel (the
-            // top left of the text, and its mirrors); where all four are taken, no need to measure.
-            float left = 1e30f, top = 1e30f;
-            for (int k = 0; k < l.count; ++k) {
-                left = std::min(left, label_texts[l.first + k].x);
-                top = std::min(top, label_texts[l.first + k].y);
-            }
-            const float mx = 2 * l.ax - left, my = 2 * l.ay - top;
-            if (!occupancy.free_px(left + 1, top + 1) && !occupancy.free_px(mx - 1, top + 1) &&
-                !occupancy.free_px(left + 1, my - 1) && !occupancy.free_px(mx - 1, my - 1))
-                continue;
-        }
-        decoded.clear();
-        widths.clear();
-        EfisLabelBox box{1e30f, 1e30f, -1e30f, -1e30f, always};
-        for (int k = 0; k < l.count; ++k) {
-            const LabelText& t = label_texts[l.first + k];
-            decoded.push_back(efis_decode_text(
-                t.kind == TEXT_AS_GIVEN ? t.text.c_str() : number_text(t.kind, t.values).c_str()));
-            const unsigned cs = char_size_of(t.size);
-            widths.push_back(text_advance(decoded.back(), cs));
-            box.left = std::min(box.left, t.x);
-            box.top = std::min(box.top, t.y);
-            box.right = std::max(box.right, t.x + widths.back());
-            box.bottom = std::max(box.bottom, t.y + TEXT_HEIGHT_EM * static_cast<float>(cs));
-        }
-        // Where its own place (right of and below the point) is taken, the label may stand
-        // mirrored about the point: left, above, or both. Otherwise it is left out; the selected
-        // and queued targets' labels then stay in their own place, over what is there.
-        float dx = 0, dy = 0;
-        if (efis_declutter && l.rank != LABEL_FIXED) {
-            const float mirror_x = 2 * l.ax - box.left - box.right, mirror_y = 2 * l.ay - box.top - box.bottom;
-            const float shifts[4][2] = {{0, 0}, {mirror_x, 0}, {0, mirror_y}, {mirror_x, mirror_y}};
-            bool found = false;
-            for (const auto& sh : shifts) {
-                const EfisLabelBox b{box.left + sh[0], box.top + sh[1], box.right + sh[0], box.bottom + sh[1]};
-                if (!off_area(b.left, b.top, b.right, b.bottom) && occupancy.free(b)) {
-                    dx = sh[0];
-                    dy = sh[1];
-                    found = true;
-                    break;
-                }
-            }
-            if (!found && !always) continue;
-            box = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy, always};
-        }
-        if (off_area(box.left, box.top, box.right, box.bottom)) continue;  // nothing of it shows
-        occupancy.take(box);
-        placed_boxes.push_back(box);
-        for (int k = 0; k < l.count; ++k) {
-            const LabelText& t = label_texts[l.first + k];
-            emit_text(decoded[k], t.x + dx, t.y + dy, char_size_of(t.size), to_sf(t.color));
-        }
-    }
-    labels.clear();
-    label_texts.clear();
-}
-
-}  // namespace
-
-bool efis_declutter = true;
-
-const std::vector<EfisLabelBox>& efis_label_boxes()
-{
-    return placed_boxes;
-}
-
-bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
-{
-    if (!surface || !surface->font_ok || !buf || !std::isfinite(size)) return true;
-    const unsigned char_size = char_size_of(size);
-    if (!finite2(x, y)) return true;
-    if (collecting) {  // placed at the end of the map, where a mirrored place may show it
-        label_texts.push_back({buf, px_clamp(x), px_clamp(y), static_cast<float>(char_size), color});
-        ++labels.back().count;
-        return true;
-    }
-    // Text runs right and down from (x, y): one starting past the area, or ending above it,
-    // cannot show.
-    if (off_area(x, y, renderpanelwidth, y + 2.0 * char_size)) return true;
-    emit_text(efis_decode_text(buf), x, y, char_size, to_sf(color));
-    return true;
-}
-
-namespace {
-// plot_txt of numbers formatted as `kind` says, formatted only where they may be drawn.
-void plot_numbers(NumberText kind, double v0, double v1, double v2, float x, float y, float size, std::int32_t color)
-{
-    if (!surface || !surface->font_ok || !std::isfinite(size) || !finite2(x, y)) return;
-    const double v[3] = {v0, v1, v2};
-    if (!collecting) {
-        plot_txt(number_text(kind, v).c_str(), x, y, size, color);
-        return;
-    }
-    LabelText t{{}, px_clamp(x), px_clamp(y), static_cast<float>(char_size_of(size)), color, kind, {v0, v1, v2}};
-    label_texts.push_back(std::move(t));
-    ++labels.back().count;
-}
 }  // namespace
 
 bool plot_rect(float x, float y, float xsize, float ysize, std::int32_t color)
@@ -814,11 +453,6 @@ bool plot_scale()
 
 namespace {
 
-float f(double v)
-{
-    return static_cast<float>(v);
-}
-
 // The breadcrumb track: grey, under the route.
 void plot_track()
 {
@@ -1089,182 +723,6 @@ void draw_map()
     draw_alert();
 }
 
-// ---- text pages --------------------------------------------------------------------------------
-
-constexpr const char* CONTINUED = "                                       .... continued";
-
-void page_header(const char* title_fmt, int page, int pages)
-{
-    const double S = 11 * zoom_factor();
-    plot_txt(efis_format(title_fmt, page + 1, pages).c_str(), 10, 0, f(S), EFIS_COLOR_GREY);
-}
-
-void draw_console_page()
-{
-    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
-    const int lines = std::clamp(efiscurrline, 0, EFIS_LINE_COUNT);
-    const int pages = efis_page_count(lines);
-    efispage = std::clamp(efispage, 0, pages - 1);
-    page_header("Console window                     .... page %i/%i", efispage, pages);
-    const double eyscale = renderpanelheight / 243.0;
-    for (int k = 0; k < EFIS_LINES_PER_PAGE; ++k) {
-        const int n = efispage * EFIS_LINES_PER_PAGE + k;
-        if (n >= EFIS_LINE_COUNT) break;
-        const EFIS_LINE& l = efislines[n];
-        if (!l.text[0]) continue;
-        plot_txt(l.text, 10, f((k + 1) * R), f(l.size * eyscale), l.color);
-    }
-    if (lines > (efispage + 1) * EFIS_LINES_PER_PAGE) plot_txt(CONTINUED, 10, f(16 * R), f(S), EFIS_COLOR_GREY);
-}
-
-void draw_plan_page()
-{
-    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
-    const int lines = std::clamp(app->fplinecount, 0, MAX_FPLINES);
-    const int pages = efis_page_count(lines);
-    efis_planpage = std::clamp(app->fpline / EFIS_LINES_PER_PAGE, 0, pages - 1);
-    page_header("Flightplan window                 .... page %i/%i", efis_planpage, pages);
-    for (int k = 0; k < EFIS_LINES_PER_PAGE; ++k) {
-        const int n = efis_planpage * EFIS_LINES_PER_PAGE + k;
-        if (n >= lines) break;
-        plot_txt(app->fplines[n].text, 10, f((k + 1) * R), f(S), n == app->fpline ? EFIS_COLOR_RED : EFIS_COLOR_GREY);
-    }
-    if (lines > (efis_planpage + 1) * EFIS_LINES_PER_PAGE) plot_txt(CONTINUED, 10, f(16 * R), f(S), EFIS_COLOR_GREY);
-}
-
-using StatusRows = std::vector<EfisStatusRow>;
-
-void status_row(StatusRows& out, int n, const char* label, const std::string& value)
-{
-    out.push_back({n, label, value});
-}
-
-std::string tm_text(const std::tm& t, const char* suffix)
-{
-    return efis_format("%02i.%02i.%04i %02i:%02i:%02i %s", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
-                       t.tm_min, t.tm_sec, suffix);
-}
-
-// The traffic record behind a selected AI target: the same object when the index knows its id,
-// else the first record with its ATC id. Records are those of the last traffic refresh.
-const OtherPlaneStruct* traffic_record(const TARGET_INDEX& t)
-{
-    const bool plane = t.type == 1;
-    const OtherPlaneStruct* records = plane ? ac : hel;
-    const int n = std::clamp(plane ? plane_index : heli_index, 0, MAX_TRAFFIC);
-    if (t.objectid != 0)
-        for (int k = 0; k < n; ++k)
-            if (records[k].objectid == t.objectid) return &records[k];
-    for (int k = 0; k < n; ++k)
-        if (std::strncmp(records[k].atcid, t.ident, sizeof records[k].atcid) == 0) return &records[k];
-    return nullptr;
-}
-
-// "02h05m 2026-12-12 18:35:00": time en route to the target and the local arrival time. Without a
-// speed to get there (hovering, stopped) there is no arrival time to give.
-std::string ete_eta_text(const Autopilot& a, const TARGET_INDEX& t)
-{
-    const double speed = a.onground ? cruising_speed * KNOTS : a.groundspeed;  // as calc_distance
-    if (!(speed > 0) || !finite2(t.lat, t.lon) || !finite2(a.latitude, a.longitude)) return "n/a";
-    TARGET_DIST r{};
-    calc_distance(a.latitude, a.longitude, t.lat, t.lon, r);
-    if (r.etesec < 0) return "n/a";
-    const std::time_t arrival = std::time(nullptr) + r.etesec;
-    std::tm l{};
-    localtime_r(&arrival, &l);
-    char when[64];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &l);
-    return efis_format("%02ih%02im %s", r.etehour, r.etemin, when);
-}
-
-// Rows 8 to 11 of status page 1 while the aircraft steers to a target.
-void lock_rows(StatusRows& rows, const Autopilot& a, const TARGET_INDEX& t)
-{
-    if (t.type == 1 || t.type == 2) {
-        if (const OtherPlaneStruct* r = traffic_record(t)) {
-            status_row(rows, 8, "AC locked Ident:", efis_cut_utf8(std::string(r->atcid, strnlen(r->atcid, sizeof r->atcid))));
-            status_row(rows, 9, "Model/Type:", efis_format("%.*s %.*s", static_cast<int>(sizeof r->atcmodel), r->atcmodel,
-                                                     static_cast<int>(sizeof r->atctype), r->atctype));
-            status_row(rows, 10, "at:", efis_format("%3.0f %3.0f %3.0f", r->heading, r->alt, r->speed / KNOTS));
-            status_row(rows, 11, "Distance:", efis_format("%3.1f m", a.targetdistance));
-            return;
-        }
-        // Not reported in the last second: what the index still knows of it.
-    }
-    status_row(rows, 8, "Locked:", efis_format("Ident: %s (%s)", t.ident, t.name));
-    status_row(rows, 9, "Distance:", efis_format("%3.1f km %3.1f nm", a.targetdistance / 1000, a.targetdistance * NMILE));
-    status_row(rows, 10, "Heading:", efis_format("%3.1f deg (incl. wind corr %3.1f deg)", a.targetbearing, a.windcorrection));
-    status_row(rows, 11, "ETE/ETA:", ete_eta_text(a, t));
-}
-
-// A time in seconds as a whole number; 0 for a reading that is not one (negative, NaN, absurd).
-std::time_t seconds_or_zero(double s)
-{
-    return std::isfinite(s) && s >= 0 && s < 1e12 ? static_cast<std::time_t>(s) : 0;
-}
-
-StatusRows status_rows(int page)
-{
-    StatusRows rows;
-    const Autopilot& a = *app;
-    if (page == 0) {
-        const std::time_t now = std::time(nullptr);
-        std::tm u{}, l{};
-        gmtime_r(&now, &u);
-        localtime_r(&now, &l);
-        status_row(rows, 2, "Real time:", efis_format("%02i.%02i.%04i %02i:%02i:%02i [U] %02i:%02i:%02i [L]", u.tm_mday,
-                                                u.tm_mon + 1, u.tm_year + 1900, u.tm_hour, u.tm_min, u.tm_sec,
-                                                l.tm_hour, l.tm_min, l.tm_sec));
-        std::tm zt{}, lt{};
-        const std::time_t zs = seconds_or_zero(a.simzulutime), ls = seconds_or_zero(a.simlocaltime);
-        gmtime_r(&zs, &zt);
-        gmtime_r(&ls, &lt);
-        status_row(rows, 3, "Sim time : ", tm_text(zt, "[UTC]"));
-        status_row(rows, 4, "Sim time:", tm_text(lt, efis_format("[LOC,%i h]", -sim_timeoffs).c_str()));
-        const long air = static_cast<long>(seconds_or_zero(flight.airbornetime));
-        status_row(rows, 5, "Airborne:", efis_format("%02lih %02lim %02lis", air / 3600, (air % 3600) / 60, air % 60));
-        status_row(rows, 6, "Miles flewn:", efis_format("%3.1f [nm]", flight.distanceflown * NMILE));
-        const std::string pct =
-            a.fuelcapacity > 0 ? efis_format("%3.1f %%", a.fuelgallons * 100.0 / a.fuelcapacity) : std::string("n/a %");
-        status_row(rows, 7, "Fuel:", efis_format("%3.1f [lbs] (%s)", a.fuelgallons * GALTOPOUNDS, pct.c_str()));
-        status_row(rows, 8, " ", efis_format("%3.1f [gal]  %3.1f [l]", a.fuelgallons, a.fuelgallons * GALTOLITERS));
-        status_row(rows, 9, "Fuel use:", efis_format("%3.1f [gal/min]  %3.1f [gal/h]", a.fuelflow, a.fuelflow * 60));
-        status_row(rows, 10, " ", efis_format("%3.1f [l/min]  %3.1f [l/h]", a.fuelflow * GALTOLITERS, a.fuelflow * 60 * GALTOLITERS));
-        if (enginerunning && a.fuelflow > 0)
-            status_row(rows, 11, "Fuel zero in:", efis_format("%3.1f [m]  %3.1f [h]", a.fuelgallons / a.fuelflow,
-                                                         a.fuelgallons / (a.fuelflow * 60)));
-        else
-            status_row(rows, 11, "Fuel zero in:", "n/a [m]  n/a [h]");
-    } else if (page == 1) {
-        status_row(rows, 2, "Outside temp:", efis_format("%3.2f [degrees]", a.temperature));
-        status_row(rows, 3, "Baro pressure:", efis_format("%3.0f [hPa]   %3.2f [Hg]", a.ambientpressure, a.ambientpressure / 33.8682));
-        status_row(rows, 4, "Ambient wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.windspeed, a.winddirection));
-        status_row(rows, 5, "Surface wind:", efis_format("%1.0f [knt] from %1.0f [deg]", a.metarwindspeed, a.metarwinddirection));
-        status_row(rows, 6, "Speeds:", efis_format("IAS %3.1f [knt] M %3.2f TAS %3.1f [knt]", a.ias / KNOTS, a.machnumber,
-                                             a.truespeed / KNOTS));
-        status_row(rows, 7, " ", efis_format("GS %3.1f [knt] %3.1f [km/h]", a.groundspeed / KNOTS, a.groundspeed * MS_TO_KMH_MULT));
-        const int sel = a.selectedtarget;
-        if (a.apamode == 2 && sel > 0 && sel < std::clamp(a.targetcount, 0, MAX_TARGETS))
-            lock_rows(rows, a, a.targets[sel]);
-    } else {
-        status_row(rows, 2, "GPS position:", efis_format("Lat %10.8f Lon %10.8f", a.latitude * DEG, a.longitude * DEG));
-    }
-    return rows;
-}
-
-void draw_status_page()
-{
-    efis_statuspage = std::clamp(efis_statuspage, 0, EFIS_STATUS_PAGES - 1);
-    page_header("Inflight status report                .... page %i/%i", efis_statuspage, EFIS_STATUS_PAGES);
-    const double z = zoom_factor(), S = 11 * z, R = 15 * z;
-    for (const EfisStatusRow& r : status_rows(efis_statuspage)) {
-        plot_txt(r.label.c_str(), 10, f(r.row * R), f(S), EFIS_COLOR_GREY);
-        plot_txt(r.value.c_str(), 100, f(r.row * R), f(S), EFIS_COLOR_GREY);
-    }
-    // Every page but the last has one after it.
-    if (efis_statuspage + 1 < EFIS_STATUS_PAGES) plot_txt(CONTINUED, 10, f(16 * (2 * z + S)), f(S), EFIS_COLOR_GREY);
-}
-
 }  // namespace
 
 // ---- surfaces ------------------------------------------------------------------------------------
@@ -1437,12 +895,6 @@ bool efis_save_frame(const std::string& path)
 {
     sf::Image img;
     return efis_frame_image(img) && img.saveToFile(path);
-}
-
-std::vector<EfisStatusRow> efis_status_rows(int page)
-{
-    if (!app) return {};
-    return status_rows(std::clamp(page, 0, EFIS_STATUS_PAGES - 1));
 }
 
 int efis_last_draw_calls()

@@ -1,0 +1,138 @@
+#pragma once
+// Shared by the EFIS drawing files (efis_render.cpp: primitives, map, surfaces; efis_labels.cpp:
+// text and map labels; efis_pages.cpp: the text pages): the SFML surface, the batches of the frame
+// being composed and the primitives that fill them. Not for use outside src/efis.
+
+#include <SFML/Graphics.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "efis/efis_render.h"
+
+// Text with its top left at (x, y) px, `size` px high, colour 0x00BBGGRR; between begin_label and
+// end_label a line of that label. Always true (nothing to report to the caller).
+bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color);
+
+namespace efis_internal {
+
+// Everything SFML: created only with a display, destroyed together.
+struct Surface {
+    std::unique_ptr<sf::RenderTexture> rendertexture;
+    sf::Font font;
+    bool font_ok = false;
+    sf::Texture texture_plane;
+    bool plane_ok = false;
+    // Kerning of (size, previous, next character): FreeType is asked once per pair.
+    std::unordered_map<std::uint64_t, float> kerning;
+    // The VOR and NDB symbols drawn once in white at the zoom factor `symbols_zoom`, side by side in
+    // square cells, the symbol's centre at the cell's centre, a pixel corner.
+    sf::Texture symbols;
+    double symbols_zoom = 0;  // 0: not drawn yet
+    int symbol_cell = 0;      // px
+};
+extern std::unique_ptr<Surface> surface;
+
+// Primitives are batched as quads (4 vertices, not the 6 of two triangles) and left out when they
+// lie wholly outside the drawing area: with thousands of labels on the map the software
+// rasteriser's cost is per vertex, and what cannot be seen costs the same as what can.
+
+// The batches of one frame, drawn in this order: fills (wide lines and filled areas), 1 px lines,
+// sprites, the glyphs of each text size, then the own aircraft's symbol.
+//
+// Mesa's software rasteriser clips primitives against the drawing area without a guard band: one
+// line or quad reaching past an edge sends its part of the draw call (up to 4096 vertices) down
+// the slow clipping path, which on the dense map cost about a millisecond a frame. Glyph quads are
+// therefore cut at the edges (efis_labels.cpp: they are axis-aligned, so their texture coordinates
+// cut with them), and lines and traffic sprites that reach past an edge go in small arrays of
+// their own, drawn straight after the others.
+struct Batch {
+    sf::VertexArray fills{sf::Quads};
+    sf::VertexArray lines{sf::Lines};
+    sf::VertexArray lines_at_edge{sf::Lines};
+    sf::VertexArray symbols{sf::Quads};
+    sf::VertexArray symbols_at_edge{sf::Quads};
+    sf::VertexArray sprites{sf::Quads};
+    sf::VertexArray sprites_at_edge{sf::Quads};
+    std::map<unsigned, sf::VertexArray> glyphs;
+    sf::VertexArray own_sprite{sf::Quads};  // the own aircraft, over every label
+    void clear()
+    {
+        fills.clear();
+        lines.clear();
+        lines_at_edge.clear();
+        symbols.clear();
+        symbols_at_edge.clear();
+        sprites.clear();
+        sprites_at_edge.clear();
+        own_sprite.clear();
+        for (auto& [size, va] : glyphs) va.clear();
+    }
+};
+extern Batch batch;
+
+sf::Color to_sf(std::int32_t c, std::uint8_t alpha = 255);
+bool finite2(double a, double b);
+// Coordinates are clamped before they reach the GPU: a far point must not become inf or wrap.
+float px_clamp(double v);
+inline float f(double v)
+{
+    return static_cast<float>(v);
+}
+
+// True when the box (px) lies wholly outside the drawing area (with a pixel to spare for
+// line width and anti-aliasing).
+bool off_area(double minx, double miny, double maxx, double maxy);
+// Inside means at least this far (px) inside the edges, and cut glyph quads stop there: no pixel
+// centre lies in between, and a vertex on the edge itself might round to just outside it.
+constexpr float EDGE_INSET_PX = 1.0f / 64;
+bool inside_area(float minx, float miny, float maxx, float maxy);
+
+void add_line(double x0, double y0, double x1, double y1, sf::Color c);
+// `at_edge`, when given, takes the quads that reach past an edge of the drawing area.
+void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr,
+              sf::VertexArray* at_edge = nullptr);
+// The map's zoom factor: userzoom (clamped) / 4.
+double zoom_factor();
+
+// ---- map labels (efis_labels.cpp) ----
+
+enum LabelRank : std::uint8_t {
+    LABEL_FIXED,     // overlay, scale, route line, own aircraft, queue numbers
+    LABEL_SELECTED,  // the selected and the queued targets
+    LABEL_TRAFFIC,
+    LABEL_RADIO,     // VOR, NDB
+    LABEL_ILS,
+    LABEL_AIRPORT,
+    LABEL_FIX,
+};
+
+// Numbers shown in a label are formatted only once the label is about to be measured: most labels
+// of a crowded map are left out before that.
+enum NumberText : std::uint8_t {
+    TEXT_AS_GIVEN,
+    TEXT_FREQ,     // "%3.1f": a navaid's frequency
+    TEXT_TRAFFIC,  // "%3.0f %3.0f %3.0f": heading, altitude in feet, speed in knots
+};
+
+// Opens a label naming the point (x, y) px: the plot_txt and plot_numbers calls until end_label
+// are its lines, placed by place_labels at the end of the map.
+void begin_label(LabelRank rank, double x, double y);
+void end_label();
+// plot_txt of numbers formatted as `kind` says, formatted only where they may be drawn.
+void plot_numbers(NumberText kind, double v0, double v1, double v2, float x, float y, float size, std::int32_t color);
+// Places the collected labels and emits their glyphs; the boxes go to placed_boxes.
+void place_labels();
+extern std::vector<EfisLabelBox> placed_boxes;
+
+// ---- text pages (efis_pages.cpp) ----
+void draw_console_page();
+void draw_plan_page();
+void draw_status_page();
+std::vector<EfisStatusRow> status_rows(int page);
+
+}  // namespace efis_internal
