@@ -329,6 +329,12 @@ void track_touchandgo(Autopilot& a)
         touchandgowait = 0.0;
         modego = true;
         modetouch = false;
+        // The climb integral was held on the roll at what the flare had wound into it. Nose down
+        // (some 16 % of elevator on the light single, flared fast with full flaps) it cancels the
+        // climb set-point: the aircraft skims the runway past its rotation speed and its wheels
+        // touch again as it finally lifts off, a second touchdown to the flight record. The go
+        // is a take-off: a nose-down bias is cleared; a nose-up one (the jet's) helps the rotation.
+        a.climberror = std::max(a.climberror, 0.0);
         SubmitCommand("flaps 1.");
         set_speed(beforetouchandgospeed);
         beforetouchandgospeed = 0.0;

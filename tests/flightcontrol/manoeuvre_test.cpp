@@ -595,6 +595,13 @@ INSTANTIATE_TEST_SUITE_P(Runway28R, Finals, ::testing::ValuesIn(finals_cases), l
 // ---------------------------------------------------------------------------------------------
 // Touch-and-go circuits: three laps unattended, each touchdown in the box.
 
+// The go of a touch-and-go is a take-off from the speed the roll has left (above the rotation
+// speed): the wheels leave within seconds (measured: the light single 1.6 to 3.6 s, the jet 4.3 to
+// 4.9 s as its engines spool up from idle). With the flare's nose-down climb integral carried into
+// the go, the light single took 6.7 to 7.5 s here, and on the shipped circuit plan up to 12 s, its
+// wheels touching again after the flight record's 20 s window: a second "Landing:" line.
+constexpr double GO_LIFTOFF_S = 6.0;
+
 class TouchAndGo : public Manoeuvres, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(TouchAndGo, ThreeLapsEachTouchdownInTheBox)
@@ -608,21 +615,44 @@ TEST_P(TouchAndGo, ThreeLapsEachTouchdownInTheBox)
     TouchdownWatch w;
     int gone_around = 0;
     bool was_go = true;
+    // From the start of each go (on the roll) to the wheels' last contact before the climb-out.
+    double go_at = -1.0, last_wheels_at = -1.0, worst_liftoff_s = 0.0;
+    // Touchdowns the control cycle records (each one a "Landing:" line).
+    double recorded_at = a.lastgroundchange;
+    int landing_lines = 0;
     for (double t = 0; t < 7200.0 && gone_around < 3; t += 10.0) {
         fly(10.0, [&] {
             w.step(a, runway_);
             if (modego && !was_go && a.altitudeagl > 50.0) ++gone_around;
             if (a.altitudeagl > 50.0) was_go = modego;
+            if (modego && !was_go && a.onground) {
+                if (go_at < 0.0) go_at = simtime;
+                last_wheels_at = simtime;
+            }
+            if (a.lastgroundchange != recorded_at) {
+                recorded_at = a.lastgroundchange;
+                ++landing_lines;
+            }
+            if (go_at >= 0.0 && a.altitudeagl > 15.0) {
+                worst_liftoff_s = std::max(worst_liftoff_s, last_wheels_at - go_at);
+                go_at = -1.0;
+            }
         });
         if (trackingmode != TRACK_TOUCHANDGO) break;
     }
-    std::printf("%s fly tg (%s): %d touchdowns, %d go-arounds, trackingmode %d\n", c.aircraft,
-                weather_name(c.weather).c_str(), static_cast<int>(w.touchdowns.size()), gone_around, trackingmode);
+    std::printf("%s fly tg (%s): %d touchdowns, %d go-arounds, %d Landing lines, wheels off %.1f s after the go "
+                "at worst, trackingmode %d\n",
+                c.aircraft, weather_name(c.weather).c_str(), static_cast<int>(w.touchdowns.size()), gone_around,
+                landing_lines, worst_liftoff_s, trackingmode);
     print_touchdowns("touch-and-go", w);
     EXPECT_EQ(trackingmode, TRACK_TOUCHANDGO);  // without a plan the circuit goes on
     ASSERT_EQ(w.touchdowns.size(), 3u);
     EXPECT_EQ(gone_around, 3);
     for (const auto& t : w.touchdowns) expect_in_box(t, c.box);
+    // A wheel contact on the go more than 20 s after the touchdown is a new touchdown to the
+    // flight record (a second "Landing:" line).
+    EXPECT_EQ(landing_lines, 3);
+    EXPECT_LT(worst_liftoff_s, GO_LIFTOFF_S);
 }
 
 const LandingCase touchandgo_cases[] = {
