@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@
 
 using namespace efis_internal;
 
+efis_internal::AsciiGlyphs::AsciiGlyphs()
+{
+    for (auto& row : kern)
+        for (float& k : row) k = std::numeric_limits<float>::quiet_NaN();
+}
+
 namespace {
 
 unsigned char_size_of(float size)
@@ -21,9 +29,29 @@ unsigned char_size_of(float size)
     return static_cast<unsigned>(std::clamp(static_cast<int>(size), 1, 100));
 }
 
-float kerning(std::uint32_t prev, std::uint32_t next, unsigned char_size)
+AsciiGlyphs& ascii_glyphs(unsigned char_size)
+{
+    std::unique_ptr<AsciiGlyphs>& a = surface->ascii[std::min(char_size, 100u)];
+    if (!a) a = std::make_unique<AsciiGlyphs>();
+    return *a;
+}
+
+const sf::Glyph& glyph_of(AsciiGlyphs& a, char32_t cp, unsigned char_size)
+{
+    if (cp >= 128) return surface->font.getGlyph(cp, char_size, false);
+    const sf::Glyph*& g = a.glyph[cp];
+    if (!g) g = &surface->font.getGlyph(cp, char_size, false);
+    return *g;
+}
+
+float kerning(AsciiGlyphs& a, std::uint32_t prev, std::uint32_t next, unsigned char_size)
 {
     if (!prev) return 0;
+    if (prev < 128 && next < 128) {
+        float& k = a.kern[prev][next];
+        if (std::isnan(k)) k = surface->font.getKerning(prev, next, char_size);
+        return k;
+    }
     const std::uint64_t key = (static_cast<std::uint64_t>(char_size) << 42) | (static_cast<std::uint64_t>(prev & 0x1FFFFF) << 21) |
                               (next & 0x1FFFFF);
     auto [it, fresh] = surface->kerning.try_emplace(key, 0.0f);
@@ -34,12 +62,13 @@ float kerning(std::uint32_t prev, std::uint32_t next, unsigned char_size)
 // Pen advance of a text at a character size (px), kerning included: its drawn width.
 float text_advance(const std::u32string& text, unsigned char_size)
 {
+    AsciiGlyphs& a = ascii_glyphs(char_size);
     float w = 0;
     std::uint32_t prev = 0;
     for (char32_t cp : text) {
-        w += kerning(prev, cp, char_size);
+        w += kerning(a, prev, cp, char_size);
         prev = cp;
-        w += surface->font.getGlyph(cp, char_size, false).advance;
+        w += glyph_of(a, cp, char_size).advance;
     }
     return w;
 }
@@ -66,11 +95,12 @@ void emit_text(const std::u32string& text, float x, float y, unsigned char_size,
     // Pen as sf::Text places it: the first baseline one character size below the top.
     float pen_x = px_clamp(x);
     const float base_y = px_clamp(y) + static_cast<float>(char_size);
+    AsciiGlyphs& a = ascii_glyphs(char_size);
     std::uint32_t prev = 0;
     for (char32_t cp : text) {
-        pen_x += kerning(prev, cp, char_size);
+        pen_x += kerning(a, prev, cp, char_size);
         prev = cp;
-        const sf::Glyph& g = surface->font.getGlyph(cp, char_size, false);
+        const sf::Glyph& g = glyph_of(a, cp, char_size);
         if (g.bounds.width > 0 && g.bounds.height > 0) {
             float l = pen_x + g.bounds.left, t = base_y + g.bounds.top;
             float r = l + g.bounds.width, b = t + g.bounds.height;

@@ -799,7 +799,9 @@ bool efis_load_font()
 {
     if (!surface) return false;
     const std::string path = efis_find_font_file();
+    // Loading drops the font's glyph tables, which the ASCII tables point into.
     surface->kerning.clear();
+    for (auto& a : surface->ascii) a.reset();
     surface->font_ok = !path.empty() && surface->font.loadFromFile(path);
     if (!surface->font_ok) add_dbgfile("Error: Unable to load OpenGL font ! ");
     return surface->font_ok;

@@ -5,6 +5,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,16 @@ bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)
 
 namespace efis_internal {
 
+// Glyphs and kerning of the ASCII characters at one character size, looked up without hashing:
+// map labels are nearly all ASCII and each is measured and then drawn. The glyphs point into the
+// font's own tables (stable until the font is loaded again, when these are dropped); kerning NaN:
+// not asked yet.
+struct AsciiGlyphs {
+    const sf::Glyph* glyph[128] = {};
+    float kern[128][128];
+    AsciiGlyphs();
+};
+
 // Everything SFML: created only with a display, destroyed together.
 struct Surface {
     std::unique_ptr<sf::RenderTexture> rendertexture;
@@ -29,6 +40,7 @@ struct Surface {
     bool plane_ok = false;
     // Kerning of (size, previous, next character): FreeType is asked once per pair.
     std::unordered_map<std::uint64_t, float> kerning;
+    std::array<std::unique_ptr<AsciiGlyphs>, 101> ascii;  // by character size, 1..100 px
     // The VOR and NDB symbols drawn once in white at the zoom factor `symbols_zoom`, side by side in
     // square cells, the symbol's centre at the cell's centre, a pixel corner.
     sf::Texture symbols;

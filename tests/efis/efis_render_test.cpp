@@ -379,6 +379,28 @@ TEST_F(EfisRender, TextCutAtTheEdgesKeepsItsPixels)
     EXPECT_GT(lit_bottom, 0);
 }
 
+// Glyphs and kerning are looked up in tables that point into the font's own; loading the font
+// again must leave the text exactly as it was (and, under the address sanitizer, read nothing freed).
+TEST_F(EfisRender, FontLoadedAgainDrawsTheSameText)
+{
+    reset_map_state();
+    ksfo(0, 0);
+    display_latlon = true;
+    const sf::Image before = frame("font_before_reload");
+    ASSERT_TRUE(efis_load_font());
+    const sf::Image after = frame("font_after_reload");
+    ASSERT_EQ(before.getSize(), after.getSize());
+    int differing = 0, lit = 0;
+    for (unsigned y = 0; y < before.getSize().y; ++y)
+        for (unsigned x = 0; x < before.getSize().x; ++x) {
+            differing += before.getPixel(x, y) != after.getPixel(x, y);
+            lit += after.getPixel(x, y).r > 100;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(static_cast<int>(efis_label_boxes().size()), 3);  // labels were drawn, not only symbols
+    EXPECT_GT(lit, 200);
+}
+
 TEST_F(EfisRender, ZoomTowerAndAlertScenes)
 {
     for (int zoom : {1, 8}) {
