@@ -73,6 +73,24 @@ float text_advance(const std::u32string& text, unsigned char_size)
     return w;
 }
 
+// The same for a text given as UTF-8: one wholly ASCII (nearly every label) measured from its
+// bytes, without decoding it into a string of its own.
+float utf8_advance(const char* text, unsigned char_size)
+{
+    for (const char* p = text; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return text_advance(efis_decode_text(text), char_size);
+    AsciiGlyphs& a = ascii_glyphs(char_size);
+    float w = 0;
+    std::uint32_t prev = 0;
+    for (const char* p = text; *p; ++p) {
+        const std::uint32_t cp = static_cast<unsigned char>(*p);
+        w += kerning(a, prev, cp, char_size);
+        prev = cp;
+        w += glyph_of(a, cp, char_size).advance;
+    }
+    return w;
+}
+
 // Cuts an axis-aligned textured quad (px, texture px) at the edges of the drawing area; one that
 // ends up empty is left to add_quad's test to drop.
 void clip_glyph(float& l, float& t, float& r, float& b, float& u0, float& v0, float& u1, float& v1)
@@ -233,8 +251,10 @@ void efis_internal::place_labels()
     std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.dist2 < b.dist2;
     });
-    std::vector<std::u32string> decoded;
-    std::vector<float> widths;
+    // The texts of the label being placed: as given, or the numbers formatted into `numbers`
+    // (kept from label to label so that their buffers are reused).
+    std::vector<const char*> texts;
+    std::vector<std::string> numbers;
     for (const Label& l : labels) {
         const bool always = l.rank <= LABEL_SELECTED || !efis_declutter;
         if (!always) {
@@ -250,18 +270,22 @@ void efis_internal::place_labels()
                 !occupancy.free_px(left + 1, my - 1) && !occupancy.free_px(mx - 1, my - 1))
                 continue;
         }
-        decoded.clear();
-        widths.clear();
+        texts.resize(static_cast<std::size_t>(l.count));
+        if (numbers.size() < texts.size()) numbers.resize(texts.size());
         EfisLabelBox box{1e30f, 1e30f, -1e30f, -1e30f, always};
         for (int k = 0; k < l.count; ++k) {
             const LabelText& t = label_texts[l.first + k];
-            decoded.push_back(efis_decode_text(
-                t.kind == TEXT_AS_GIVEN ? t.text.c_str() : number_text(t.kind, t.values).c_str()));
+            if (t.kind == TEXT_AS_GIVEN) {
+                texts[k] = t.text.c_str();
+            } else {
+                numbers[k] = number_text(t.kind, t.values);
+                texts[k] = numbers[k].c_str();
+            }
             const unsigned cs = char_size_of(t.size);
-            widths.push_back(text_advance(decoded.back(), cs));
+            const float width = utf8_advance(texts[k], cs);
             box.left = std::min(box.left, t.x);
             box.top = std::min(box.top, t.y);
-            box.right = std::max(box.right, t.x + widths.back());
+            box.right = std::max(box.right, t.x + width);
             box.bottom = std::max(box.bottom, t.y + TEXT_HEIGHT_EM * static_cast<float>(cs));
         }
         // Where its own place (right of and below the point) is taken, the label may stand
@@ -289,7 +313,7 @@ void efis_internal::place_labels()
         placed_boxes.push_back(box);
         for (int k = 0; k < l.count; ++k) {
             const LabelText& t = label_texts[l.first + k];
-            emit_text(decoded[k], t.x + dx, t.y + dy, char_size_of(t.size), to_sf(t.color));
+            emit_text(efis_decode_text(texts[k]), t.x + dx, t.y + dy, char_size_of(t.size), to_sf(t.color));
         }
     }
     labels.clear();

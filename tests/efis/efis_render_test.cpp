@@ -312,6 +312,42 @@ TEST_F(EfisRender, LabelsNeverOverlap)
     EXPECT_GT(plotted, 300);  // left-out labels leave their symbols clickable
 }
 
+// A label's box spans the text drawn, whether the text is all ASCII or holds multi-byte letters
+// (measured by different paths): a box narrower than its text lets others overlap it, a wider one
+// leaves labels out for nothing.
+TEST_F(EfisRender, LabelBoxSpansItsText)
+{
+    for (const char* name : {"FIELD", "Z\xC3\xBCRICH \xC3\x89T\xC3\x89"}) {
+        SCOPED_TRACE(name);
+        ksfo(0, 0);
+        app->routepointsshown = 0;
+        app->targetcount = 1;
+        app->selectedtarget = app->currenttarget = 0;
+        app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
+        mapmode = 0;
+        const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
+        // 60 px below the aircraft and 100 px left of it: clear of the overlay, the own label and
+        // the scale.
+        const int apt = add(13, "KABC", name, 37.62 - 60 * px_to_deg, -122.38 - 100 * px_to_deg / std::cos(37.62 * RAD));
+        const sf::Image img = frame("label_box_text");
+        const TARGET_INDEX& a = app->targets[apt];
+        ASSERT_TRUE(a.plotted);
+        const std::vector<EfisLabelBox> boxes = efis_label_boxes();
+        const auto box = std::find_if(boxes.begin(), boxes.end(), [&](const EfisLabelBox& b) {
+            return !b.always && inside(b, a.screenx + 6, a.screeny + 6);
+        });
+        ASSERT_NE(box, boxes.end());
+        // The airport's square ends 5 px below its point: rows from there down hold only text.
+        int minx = AREA_W, maxx = -1;
+        for (int y = a.screeny + 6; y < std::min<int>(static_cast<int>(box->bottom), AREA_H); ++y)
+            for (int x = 0; x < AREA_W; ++x)
+                if (tinted(img.getPixel(x, y), rgb(arpcolor))) minx = std::min(minx, x), maxx = std::max(maxx, x);
+        ASSERT_GE(maxx, 0) << "no text drawn";
+        EXPECT_NEAR(minx, box->left, 2.0);
+        EXPECT_NEAR(maxx + 1, box->right, 2.0);
+    }
+}
+
 TEST_F(EfisRender, HeadingUpTurnsTheMapByTheTrueHeading)
 {
     ksfo(0, 0);
