@@ -262,8 +262,18 @@ bool symbol_atlas(double z)
     // Written as drawn, not blended over the transparent background: white, opaque where a line is.
     rt.draw(lines, sf::RenderStates(sf::BlendNone));
     rt.display();
-    if (!surface->symbols.loadFromImage(rt.getTexture().copyToImage())) return false;
+    const sf::Image atlas = rt.getTexture().copyToImage();
+    if (!surface->symbols.loadFromImage(atlas)) return false;
     surface->symbols.setSmooth(false);
+    static_assert(SYMBOL_KINDS == sizeof(Surface::symbol_ink) / sizeof(sf::IntRect));
+    for (int k = 0; k < SYMBOL_KINDS; ++k) {
+        int l = cell, t = cell, r = 0, b = 0;
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x)
+                if (atlas.getPixel(static_cast<unsigned>(k * cell + x), static_cast<unsigned>(y)).a != 0)
+                    l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+        surface->symbol_ink[k] = r > l ? sf::IntRect(l, t, r - l, b - t) : sf::IntRect(0, 0, 0, 0);
+    }
     surface->symbol_cell = cell;
     surface->symbols_zoom = z;
     return true;
@@ -273,12 +283,16 @@ bool symbol_atlas(double z)
 bool add_symbol(SymbolKind kind, float x, float y, std::int32_t color)
 {
     if (!std::isfinite(x) || !std::isfinite(y) || !symbol_atlas(zoom_factor())) return false;
-    const float cell = static_cast<float>(surface->symbol_cell), half = static_cast<float>(surface->symbol_cell / 2);
-    // The pixel corner nearest the symbol's centre takes the cell's centre.
-    const float left = std::round(x) - half, top = std::round(y) - half;
-    const float u0 = static_cast<float>(static_cast<int>(kind)) * cell;
-    const sf::Vector2f p[4] = {{left, top}, {left + cell, top}, {left + cell, top + cell}, {left, top + cell}};
-    const sf::Vector2f tc[4] = {{u0, 0}, {u0 + cell, 0}, {u0 + cell, cell}, {u0, cell}};
+    const sf::IntRect& ink = surface->symbol_ink[kind];
+    if (ink.width <= 0) return true;  // nothing drawn at this zoom
+    const float half = static_cast<float>(surface->symbol_cell / 2);
+    // The pixel corner nearest the symbol's centre takes the cell's centre; the quad covers the
+    // ink's texels only, pixel for pixel.
+    const float left = std::round(x) - half + static_cast<float>(ink.left), top = std::round(y) - half + static_cast<float>(ink.top);
+    const float w = static_cast<float>(ink.width), h = static_cast<float>(ink.height);
+    const float u0 = static_cast<float>(static_cast<int>(kind) * surface->symbol_cell + ink.left), v0 = static_cast<float>(ink.top);
+    const sf::Vector2f p[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
+    const sf::Vector2f tc[4] = {{u0, v0}, {u0 + w, v0}, {u0 + w, v0 + h}, {u0, v0 + h}};
     add_quad(batch.symbols, p, to_sf(color), tc, &batch.symbols_at_edge);
     return true;
 }

@@ -46,6 +46,9 @@ struct Surface {
     sf::Texture symbols;
     double symbols_zoom = 0;  // 0: not drawn yet
     int symbol_cell = 0;      // px
+    // Each symbol's ink within its cell (texels, cell-relative): the quad covers only that, since
+    // the software rasteriser pays for every pixel a textured quad covers, transparent or not.
+    sf::IntRect symbol_ink[2];
 };
 extern std::unique_ptr<Surface> surface;
 
