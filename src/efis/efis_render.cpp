@@ -335,16 +335,19 @@ bool plot_plane(float x, float y, float /*xsize*/, float /*ysize*/, double headi
         return true;
     }
     const sf::Vector2u ts = surface->texture_plane.getSize();
+    const sf::IntRect& ink = surface->plane_ink;
+    if (ink.width <= 0 || ink.height <= 0) return true;  // a wholly transparent symbol
+    // The ink's rectangle turns about the centre of the whole image, as the image would.
     const double hw = ts.x / 2.0, hh = ts.y / 2.0;
     const double a = heading * RAD, s = std::sin(a), co = std::cos(a);
-    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    const float l = static_cast<float>(ink.left), t = static_cast<float>(ink.top);
+    const float r = l + static_cast<float>(ink.width), b = t + static_cast<float>(ink.height);
+    const sf::Vector2f tc[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
     sf::Vector2f p[4];
     for (int k = 0; k < 4; ++k) {
-        const double dx = corners[k][0], dy = corners[k][1];
+        const double dx = tc[k].x - hw, dy = tc[k].y - hh;
         p[k] = {px_clamp(x + dx * co - dy * s), px_clamp(y + dx * s + dy * co)};
     }
-    const float w = static_cast<float>(ts.x), h = static_cast<float>(ts.y);
-    const sf::Vector2f tc[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     add_quad(*sprite_target, p, c, tc, sprite_target == &batch.sprites ? &batch.sprites_at_edge : nullptr);
     return true;
 }
@@ -824,7 +827,18 @@ bool efis_load_font()
 bool efis_load_plane(const std::string& path)
 {
     if (!surface) return false;
-    surface->plane_ok = surface->texture_plane.loadFromFile(path);
+    sf::Image image;
+    surface->plane_ok = image.loadFromFile(path) && surface->texture_plane.loadFromImage(image);
+    if (surface->plane_ok) {
+        const sf::Vector2u size = image.getSize();
+        int l = static_cast<int>(size.x), t = static_cast<int>(size.y), r = 0, b = 0;
+        for (unsigned y = 0; y < size.y; ++y)
+            for (unsigned x = 0; x < size.x; ++x)
+                if (image.getPixel(x, y).a != 0)
+                    l = std::min(l, static_cast<int>(x)), t = std::min(t, static_cast<int>(y)),
+                    r = std::max(r, static_cast<int>(x) + 1), b = std::max(b, static_cast<int>(y) + 1);
+        surface->plane_ink = r > l ? sf::IntRect(l, t, r - l, b - t) : sf::IntRect(0, 0, 0, 0);
+    }
     if (!surface->plane_ok) add_dbgfile("Error: Unable to load plane sprite ! ");
     return surface->plane_ok;
 }

@@ -38,6 +38,7 @@ struct Surface {
     bool font_ok = false;
     sf::Texture texture_plane;
     bool plane_ok = false;
+    sf::IntRect plane_ink;  // the symbol's non-transparent texels: its quads cover only these
     // Kerning of (size, previous, next character): FreeType is asked once per pair.
     std::unordered_map<std::uint64_t, float> kerning;
     std::array<std::unique_ptr<AsciiGlyphs>, 101> ascii;  // by character size, 1..100 px
