@@ -49,10 +49,10 @@ constexpr Allowance ISSUE_FIGURES{CENTRE_LINE_M, SINK_MPS, BOUNCE_M, RUNWAY_HALF
 // The light single in 15 kt of crosswind (10 seeds) keeps its crab and the localiser down to the
 // wheels and touches down 0.2 to 9.7 m off the centre line (10.9 m with another flare profile
 // measured the same day): a gust over the float of the flare moves it sideways faster than
-// 3 degrees per dot turns it back. It stops within 2 m of the centre line. A gust in the flare
-// adds sink: up to the measured 1.89 m/s.
+// 3 degrees per dot turns it back. It stops within 2 m of the centre line. Its sink stays within
+// the figures: at most 1.72 m/s (1.80 while it closed its throttle at 3 m instead of 2 m).
 constexpr double C172_CROSSWIND_TOUCHDOWN_OFF_M = 12.0;
-constexpr Allowance C172_CROSSWIND{C172_CROSSWIND_TOUCHDOWN_OFF_M, 1.9, BOUNCE_M, RUNWAY_HALF_WIDTH_M, TOUCHDOWN_MAX_M};
+constexpr Allowance C172_CROSSWIND{C172_CROSSWIND_TOUCHDOWN_OFF_M, SINK_MPS, BOUNCE_M, RUNWAY_HALF_WIDTH_M, TOUCHDOWN_MAX_M};
 
 struct IlsCase {
     const char* name;

@@ -323,22 +323,15 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
 }
 
 // Measured limits where the landings miss the box after tuning: in the crosswind with light
-// turbulence a gust in the flare lengthens the float or adds sink. Measured: the light single
-// 1.74 m/s on a touch-and-go (seed 3), its `fly ilslanding` up to 1.89 m/s (seed 1); the jet
-// 1.85 m/s on the landing on the fixes with seed 3 (1.64 m/s at most on its touch-and-go laps),
-// and a float to 663 m past the threshold on its `fly ilslanding` with seed 1. Before the
-// vertical gusts took the ground's shorter scale the jet touched down with up to 2.28 m/s; before
-// its approach speed, flare and throttle-zero heights and climb gain were tuned, 97 to 726 m past
-// with up to 2.62 m/s.
+// turbulence a gust in the flare lengthens the float or adds sink. Measured: the jet 1.85 m/s on
+// the landing on the fixes with seed 3 (1.64 m/s at most on its touch-and-go laps), and a float to
+// 663 m past the threshold on its `fly ilslanding` with seed 1. Before the vertical gusts took the
+// ground's shorter scale the jet touched down with up to 2.28 m/s; before its approach speed, flare
+// and throttle-zero heights and climb gain were tuned, 97 to 726 m past with up to 2.62 m/s. The
+// light single lands in the box (at most 1.79 m/s, its `fly ilslanding` with seed 1; 1.89 m/s
+// while it closed its throttle at 3 m instead of 2 m).
 constexpr double GUST_MAX_PAST_M = 680.0;
-constexpr double C172_GUST_SINK_MPS = 1.9, B747_GUST_SINK_MPS = 1.9;
-
-Box c172_gust_box()
-{
-    Box b;
-    b.sink_mps = C172_GUST_SINK_MPS;
-    return b;
-}
+constexpr double B747_GUST_SINK_MPS = 1.9;
 
 Box gust_box(double sink_mps)
 {
@@ -399,7 +392,7 @@ TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
 
 const LandingCase ils_cases[] = {
     {"c172", 90, still, Box{}},
-    {"c172", 90, crosswind(1), c172_gust_box()},
+    {"c172", 90, crosswind(1), Box{}},
     {"b747", 200, still, Box{}},
     {"b747", 200, crosswind(1), gust_box(B747_GUST_SINK_MPS)},
 };
@@ -586,7 +579,7 @@ TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
 
 const LandingCase finals_cases[] = {
     {"c172", 90, still, Box{}},
-    {"c172", 90, crosswind(3), c172_gust_box()},
+    {"c172", 90, crosswind(3), Box{}},
     {"b747", 200, still, Box{}},
 };
 
@@ -657,7 +650,7 @@ TEST_P(TouchAndGo, ThreeLapsEachTouchdownInTheBox)
 
 const LandingCase touchandgo_cases[] = {
     {"c172", 90, still, Box{}},
-    {"c172", 90, crosswind(3), c172_gust_box()},
+    {"c172", 90, crosswind(3), Box{}},
     {"b747", 200, still, Box{}},
     {"b747", 200, crosswind(3), gust_box(B747_GUST_SINK_MPS)},
 };

@@ -341,7 +341,7 @@ TEST_F(SettingsTest, ShippedFileLoadsAsItIsWithoutChange)
         const char* model;
         double takeoff, bank, climb, throttle, flare, speedzero;
         bool heli;
-    } tuned[] = {{0, "C172", 55, 2, 4, 8, 15, 3, false},
+    } tuned[] = {{0, "C172", 55, 2, 4, 8, 15, 2, false},
                  {1, "B741", 160, 3, 3, 12, 14, 31, false},
                  {2, "B06", 5, 1, 4, 5, 15, 25, true}};
     for (const auto& t : tuned) {
