@@ -199,8 +199,7 @@ TEST_F(EfisRender, RadioSymbolsAtEachZoom)
         mapmode = 0;
         userzoom = c.zoom;
         // 60 px east and 40 px north of the aircraft (north up), clear of every other drawing.
-        const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
-        const int i = add(c.type, "", "", 37.62 + 40 * px_to_deg, -122.38 + 60 * px_to_deg / std::cos(37.62 * RAD));
+        const int i = add(c.type, "", "", lat_px(40), lon_px(60));
         const sf::Image img = frame(std::string("radio_symbol_") + (c.type == 5 ? "vor_" : "ndb_") + std::to_string(c.zoom));
         const TARGET_INDEX& t = app->targets[i];
         ASSERT_TRUE(t.plotted) << c.what;
@@ -244,16 +243,10 @@ TEST_F(EfisRender, LabelsNeverOverlap)
     // A VOR and an airport on one spot east of the aircraft: the VOR keeps its place, the
     // airport's label goes elsewhere; a VOR under the own aircraft's label stands to its left.
     ksfo(0, 0);
-    app->routepointsshown = 0;
-    app->targetcount = 1;
-    app->selectedtarget = app->currenttarget = 0;
-    app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
-    mapmode = 0;
-    const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
-    const double east_deg = 60 * px_to_deg / std::cos(37.62 * RAD);
-    const int vor = add(5, "ABC", "", 37.62, -122.38 + east_deg, 113.0);
-    const int apt = add(13, "KABC", "ABC FIELD", 37.62, -122.38 + east_deg);
-    const int under = add(5, "UND", "", 37.62 - 10 * px_to_deg, -122.38 + 4 * px_to_deg / std::cos(37.62 * RAD), 114.0);
+    keep_only_the_aircraft();
+    const int vor = add(5, "ABC", "", lat_px(0), lon_px(60), 113.0);
+    const int apt = add(13, "KABC", "ABC FIELD", lat_px(0), lon_px(60));
+    const int under = add(5, "UND", "", lat_px(-10), lon_px(4), 114.0);
     const sf::Image img = frame("labels_declutter");
     const TARGET_INDEX &v = app->targets[vor], &a = app->targets[apt], &u = app->targets[under];
     EXPECT_TRUE(v.plotted && a.plotted && u.plotted);  // every symbol stays clickable
@@ -320,15 +313,10 @@ TEST_F(EfisRender, LabelBoxSpansItsText)
     for (const char* name : {"FIELD", "Z\xC3\xBCRICH \xC3\x89T\xC3\x89"}) {
         SCOPED_TRACE(name);
         ksfo(0, 0);
-        app->routepointsshown = 0;
-        app->targetcount = 1;
-        app->selectedtarget = app->currenttarget = 0;
-        app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
-        mapmode = 0;
-        const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
+        keep_only_the_aircraft();
         // 60 px below the aircraft and 100 px left of it: clear of the overlay, the own label and
         // the scale.
-        const int apt = add(13, "KABC", name, 37.62 - 60 * px_to_deg, -122.38 - 100 * px_to_deg / std::cos(37.62 * RAD));
+        const int apt = add(13, "KABC", name, lat_px(-60), lon_px(-100));
         const sf::Image img = frame("label_box_text");
         const TARGET_INDEX& a = app->targets[apt];
         ASSERT_TRUE(a.plotted);
@@ -369,9 +357,8 @@ TEST_F(EfisRender, EntriesBeyondTheMarginChangeNoPixel)
     radardlg_range = 10;
     const sf::Image before = frame("margin_without");
     // An airport 150 px left of the area with a label long enough to reach into it if drawn.
-    const double px_to_deg = 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
-    const double lon = -122.38 - (shipx + 150) * px_to_deg / std::cos(37.62 * RAD);
-    const int far = add(13, "FAR", "A VERY LONG AIRPORT NAME THAT WOULD REACH INTO THE PICTURE", 37.62, lon);
+    const int far = add(13, "FAR", "A VERY LONG AIRPORT NAME THAT WOULD REACH INTO THE PICTURE", lat_px(0),
+                        lon_px(-(shipx + 150)));
     const sf::Image after = frame("margin_with_far_entry");
     EXPECT_FALSE(app->targets[far].plotted);
     EXPECT_NEAR(app->targets[far].screenx, -150, 2);  // projected, its position kept

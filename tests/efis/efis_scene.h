@@ -77,6 +77,25 @@ inline void reset_map_state()
     clear_efislines();
 }
 
+// The KSFO scene's aircraft alone, north up: no route, nothing selected or queued, an empty index.
+inline void keep_only_the_aircraft()
+{
+    app->routepointsshown = 0;
+    app->targetcount = 1;
+    app->selectedtarget = app->currenttarget = 0;
+    app->nexttarget = app->nexttarget2 = app->nexttarget3 = 0;
+    mapmode = 0;
+}
+
+// A position `east_px`, `north_px` pixels from the KSFO scene's aircraft (north up, range 10 nm,
+// default panel), in degrees.
+inline double deg_per_px()
+{
+    return 1.0 / efis_scale_px_per_m(10, INITIAL_W, INITIAL_H) / (RADIUS_EARTH * RAD);
+}
+inline double lat_px(double north_px) { return 37.62 + north_px * deg_per_px(); }
+inline double lon_px(double east_px) { return -122.38 + east_px * deg_per_px() / std::cos(37.62 * RAD); }
+
 struct Ksfo {
     int vor_sfo, vor_oak, ndb, rwy28r, airport, first_traffic;
     int fixes[3];

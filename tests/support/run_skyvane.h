@@ -6,9 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "text_files.h"
 
 namespace runs {
 
@@ -29,8 +30,7 @@ inline RunResult run_once(const std::string& cmd, const std::filesystem::path& d
     while (std::fgets(buf, sizeof buf, p)) r.output += buf;
     const int status = pclose(p);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(dir / "session_dbg.txt");
-    for (std::string line; std::getline(in, line);) r.log.push_back(line);
+    r.log = text_files::read_lines(dir / "session_dbg.txt");
     return r;
 }
 

@@ -281,23 +281,8 @@ TEST(Frame, SnapshotsOfEveryWindowAndMenu)
     std::filesystem::remove_all(dir);
 }
 
-namespace {
-
-std::vector<std::string> read_lines(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string read_text(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
+using text_files::read_lines;
+using text_files::read_text;
 
 // One Skyvane per home directory: a second says so and exits 1, leaving the first one's session
 // log alone. SIGTERM ends the first in order: exit 0, the log's last line as after Exit.

@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/text_files.h"
 #include "ui/session_log.h"
 
 namespace {
 
-std::vector<std::string> read_lines(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using text_files::read_lines;
 
 class SessionLog : public ::testing::Test {
 protected:
