@@ -286,6 +286,19 @@ double variant_leg(const char* w)
     return 1.0;
 }
 
+// A manoeuvre sets its speeds as it goes; an idle speed channel would not fly them, so it is
+// engaged here at `kt` (knots). A channel already on keeps its own speed.
+void engage_idle_speed_channel(Autopilot& a, double kt)
+{
+    if (a.apson) return;
+    a.targetspeed = kt * KNOTS;
+    update_spd_display();
+    a.apsmode = 2;
+    a.apson = 1;
+    a.speederrorsum = 0.0;
+    set_button(BTN_SPD, true);
+}
+
 // Touch-and-go (3), autolanding (2) or finals (7) at the airport named by word `at`.
 bool fly_pattern(const CommandLine& l, int at, const char* variant, int mode)
 {
@@ -321,14 +334,7 @@ bool fly_pattern(const CommandLine& l, int at, const char* variant, int mode)
     a.headingerror = 0.0;
     set_button(BTN_NAV, true);
     set_button(BTN_HDG, false);
-    if (!a.apson) {
-        a.targetspeed = (takeoff_speed + CLIMBOUT_SPEED_MARGIN_KT) * KNOTS;
-        update_spd_display();
-        a.apsmode = 2;
-        a.apson = 1;
-        a.speederrorsum = 0.0;
-        set_button(BTN_SPD, true);
-    }
+    engage_idle_speed_channel(a, takeoff_speed + CLIMBOUT_SPEED_MARGIN_KT);
     approach_alt = a.finalelev * FEET + base_leg * (straight ? STRAIGHT_HEIGHT_PER_LEG_M : CIRCUIT_HEIGHT_PER_LEG_M);
     a.targetaltitude = approach_alt;
     update_alt_display();
@@ -390,13 +396,7 @@ bool fly_holding(bool left)
 // the other fly commands do, an idle speed channel is engaged, here at the first leg's speed.
 void engage_ils_speed(Autopilot& a)
 {
-    if (a.apson) return;
-    a.targetspeed = (approach_entry_speed + CLIMBOUT_SPEED_MARGIN_KT) * KNOTS;
-    update_spd_display();
-    a.apsmode = 2;
-    a.apson = 1;
-    a.speederrorsum = 0.0;
-    set_button(BTN_SPD, true);
+    engage_idle_speed_channel(a, approach_entry_speed + CLIMBOUT_SPEED_MARGIN_KT);
 }
 
 // fly [word] ilslanding [target words]; `at` is the word "ilslanding".
