@@ -190,32 +190,61 @@ TEST_F(LandingEvalTool, TakeOffTouchdownBounceAndNeedles)
         << out_.str();
 }
 
-// A touch-and-go: the touchdown, 8 s on the wheels, then a climb of 30 m within the bounce window.
-// The climb is the next take-off, not a bounce of the touchdown.
+// A touch-and-go: the touchdown, some seconds on the wheels, then a climb of 30 m or more within
+// the bounce window. The climb is the next take-off, not a bounce of the touchdown, also when the
+// wheels brush the runway once more for a moment just after they left it, and also when that brush
+// comes later than the bounce window after the touchdown (it is no new touchdown).
 TEST_F(LandingEvalTool, TouchAndGoClimbIsATakeOffNotABounce)
 {
-    std::vector<Sample> s = synthetic_flight();
-    std::size_t td = s.size();
-    for (std::size_t k = 1; k < s.size() && td == s.size(); ++k)
-        if (s[k].onground && !s[k - 1].onground) td = k;  // the approach's touchdown
-    ASSERT_LT(td, s.size());
-    s.resize(td + 1);
-    const Sample touchdown = s.back();
-    for (int k = 1; k <= 400; ++k) {
-        const double t = touchdown.t + k * 0.1;
-        const bool rolling = k <= 80;
-        const double agl = rolling ? 1.2 : 1.2 + 2.0 * (k - 80) * 0.1;
-        s.push_back({t, touchdown.along + 60.0 * k * 0.1, -3.0, agl, 90.0, rolling ? 0.0 : 2.0, 120.0 * KNOTS,
-                     rolling});
+    struct Case {
+        const char* name;
+        int roll_rows;    // on the wheels after the touchdown, 0.1 s each
+        int brush_after;  // rows after the lift-off when the wheels touch again for 0.2 s; 0: never
+    };
+    const Case cases[] = {
+        {"clean go", 80, 0},
+        {"brush 0.3 s after lift-off", 80, 3},
+        {"brush after a roll longer than the bounce window", 250, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Sample> s = synthetic_flight();
+        std::size_t td = s.size();
+        for (std::size_t k = 1; k < s.size() && td == s.size(); ++k)
+            if (s[k].onground && !s[k - 1].onground) td = k;  // the approach's touchdown
+        ASSERT_LT(td, s.size());
+        s.resize(td + 1);
+        const Sample touchdown = s.back();
+        for (int k = 1; k <= c.roll_rows + 320; ++k) {
+            const double t = touchdown.t + k * 0.1;
+            const int up = k - c.roll_rows;  // rows since the lift-off
+            const bool brushing = c.brush_after > 0 && up >= c.brush_after && up < c.brush_after + 2;
+            const bool on = up <= 0 || brushing;
+            const double agl = on ? 1.2 : 1.2 + 2.0 * up * 0.1;
+            s.push_back({t, touchdown.along + 60.0 * k * 0.1, -3.0, agl, 90.0, on ? 0.0 : 2.0,
+                         120.0 * KNOTS, on});
+        }
+        ASSERT_EQ(run({write_csv(s), "--airport", "TEST", "--runway", "09", "--navdata", dir_.string()}),
+                  0)
+            << err_.str();
+        const std::string report = out_.str();
+        SCOPED_TRACE(report);
+        const auto count = [&](const std::string& what) {
+            int n = 0;
+            for (auto p = report.find(what); p != std::string::npos; p = report.find(what, p + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("Landing:"), 1);
+        EXPECT_EQ(count("Take-off:"), 2);  // the first flight's and the touch-and-go's
+        if (c.brush_after == 0 && c.roll_rows < 200) {
+            EXPECT_NE(report.find("bounce 0.0 m above the touchdown height, not airborne again"),
+                      std::string::npos);
+        }
+        // No climb-out counted as a bounce: a brush leaves the wheels below 1 m.
+        const auto b = report.find("bounce ");
+        ASSERT_NE(b, std::string::npos);
+        EXPECT_LT(std::stod(report.substr(b + 7)), 1.0);
     }
-    ASSERT_EQ(run({write_csv(s), "--airport", "TEST", "--runway", "09", "--navdata", dir_.string()}), 0)
-        << err_.str();
-    const std::string report = out_.str();
-    SCOPED_TRACE(report);
-    EXPECT_NE(report.find("bounce 0.0 m above the touchdown height, not airborne again"), std::string::npos);
-    int takeoffs = 0;
-    for (auto p = report.find("Take-off:"); p != std::string::npos; p = report.find("Take-off:", p + 1)) ++takeoffs;
-    EXPECT_EQ(takeoffs, 2);  // the first flight's and the touch-and-go's
 }
 
 TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)

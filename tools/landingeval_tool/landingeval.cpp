@@ -35,6 +35,10 @@ constexpr double bounce_window_s = 20.0;
 // then stays airborne this long; shorter hops are bounces.
 constexpr double takeoff_min_roll_s = 3.0;
 constexpr double takeoff_min_airborne_s = 10.0;
+// Wheels that leave the runway and touch it again within this time brush it: the ground run goes
+// on (a lift-off that touches once more for a moment is still the run's take-off, and the brush is
+// neither a touchdown nor the start of a new run).
+constexpr double brush_max_gap_s = 1.0;
 // The roll proper starts when the aircraft moves: slower rows (holding on the runway) are left out.
 constexpr double roll_min_speed_mps = 5.0;
 // A named runway is used for events within its length plus this of its threshold.
@@ -118,6 +122,15 @@ std::size_t row_before(const std::vector<Row>& rows, std::size_t i, double span_
     return j;
 }
 
+// Whether the wheels touching the ground in row k (the previous row off them) only brush it: they
+// were on it at most `brush_max_gap_s` before.
+bool is_brush(const std::vector<Row>& rows, std::size_t k)
+{
+    for (std::size_t j = k; j-- > 0 && rows[k].simtime_s - rows[j].simtime_s <= brush_max_gap_s;)
+        if (rows[j].onground) return true;
+    return false;
+}
+
 // Whether the wheels leaving the ground in row `first_airborne` (the previous row on them) is a
 // take-off: the ground run since row `ground_from` lasted long enough and the aircraft then stays up.
 bool is_takeoff(const std::vector<Row>& rows, std::size_t ground_from, std::size_t first_airborne)
@@ -169,7 +182,7 @@ void report_touchdown(const std::vector<Row>& rows, std::size_t i, std::size_t a
     std::size_t ground_from = i;
     for (std::size_t k = i + 1; k < rows.size() && rows[k].simtime_s - r.simtime_s <= bounce_window_s;
          ++k) {
-        if (rows[k].onground && !rows[k - 1].onground) ground_from = k;
+        if (rows[k].onground && !rows[k - 1].onground && !is_brush(rows, k)) ground_from = k;
         if (!rows[k].onground && rows[k - 1].onground && is_takeoff(rows, ground_from, k)) break;
         bounce_m = std::max(bounce_m, rows[k].altitudeagl_m - r.altitudeagl_m);
         if (!rows[k].onground) airborne_again = true;
@@ -418,6 +431,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const bool was = rows[i - 1].onground, is = rows[i].onground;
         if (is && !was) {
+            if (is_brush(rows, i)) continue;
             ground_from = i;
             if (rows[i].simtime_s - last_touchdown > bounce_window_s) {
                 report_touchdown(rows, i, approach_from, target, out);
