@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "ui/session_log.h"
 
@@ -57,7 +58,7 @@ std::u32string efis_decode_text(const char* text)
 namespace {
 // fontconfig's best match for `pattern`, through fc-match: the file, and its family in `family`.
 // Run as a separate process so that fontconfig's caches stay out of this one.
-std::string match(const char* pattern, std::string& family)
+std::string fc_match(const char* pattern, std::string& family)
 {
     std::string cmd = "fc-match -f '%{file}\n%{family[0]}\n' '";
     cmd += pattern;
@@ -73,19 +74,60 @@ std::string match(const char* pattern, std::string& family)
     family = fam;
     return file;
 }
+
+// Where distributions install Liberation Sans. Reading one of these first spares the start of an
+// fc-match process (about 15 ms, more on a busy machine); fontconfig is asked when none is there.
+const std::vector<std::string>& installed_liberation_sans()
+{
+    static const std::vector<std::string> files = {
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",  // Debian, Ubuntu
+        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",   // Debian, Ubuntu (older package)
+        "/usr/share/fonts/liberation-sans/LiberationSans-Regular.ttf",       // Fedora
+        "/usr/share/fonts/liberation/LiberationSans-Regular.ttf",            // Arch
+        "/usr/share/fonts/TTF/LiberationSans-Regular.ttf",
+    };
+    return files;
+}
 }  // namespace
 
-std::string efis_find_font_file()
+bool efis_is_font_file(const std::string& path)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[4] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!read) return false;
+    // TrueType (0x00010000 or "true"), OpenType with CFF outlines ("OTTO"), a collection ("ttcf").
+    static const unsigned char tags[][4] = {{0, 1, 0, 0}, {'t', 'r', 'u', 'e'}, {'O', 'T', 'T', 'O'}, {'t', 't', 'c', 'f'}};
+    for (const auto& tag : tags)
+        if (std::memcmp(head, tag, sizeof head) == 0) return true;
+    return false;
+}
+
+std::string efis_find_font_file(const std::vector<std::string>& liberation_files, const EfisFontMatcher& match,
+                                std::string* note)
+{
+    for (const std::string& file : liberation_files)
+        if (efis_is_font_file(file)) return file;
     std::string family;
-    std::string file = match("Liberation Sans:style=Regular", family);
+    std::string file = match ? match("Liberation Sans:style=Regular", family) : std::string();
     if (!file.empty() && family == "Liberation Sans") return file;
-    file = match("sans-serif:style=Regular", family);
-    if (!file.empty()) {
-        char line[1400];
-        std::snprintf(line, sizeof line, "EFIS map font: Liberation Sans not found, using %s (%s)", family.c_str(),
-                      file.c_str());
+    file = match ? match("sans-serif:style=Regular", family) : std::string();
+    if (file.empty()) return {};
+    char line[1400];
+    std::snprintf(line, sizeof line, "EFIS map font: Liberation Sans not found, using %s (%s)", family.c_str(),
+                  file.c_str());
+    if (note)
+        *note = line;
+    else
         add_dbgfile(line);
-    }
     return file;
+}
+
+std::string efis_find_font_file(std::string* note)
+{
+    return efis_find_font_file(installed_liberation_sans(), fc_match, note);
 }

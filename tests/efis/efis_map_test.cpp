@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <vector>
 
 #include "efis/efis_map.h"
 #include "efis/efis_text.h"
@@ -213,6 +218,74 @@ TEST(MapText, CutAtAUtf8Boundary)
     const std::string name(255, 'n');
     EXPECT_EQ(efis_format("%s (%s)", "KSFO", name.c_str()).size(), 255u);
     EXPECT_EQ(efis_decode_text("A\xC3\xA9\xFF"), std::u32string(U"A\u00E9\u00FF"));
+}
+
+// The font search: an installed Liberation Sans file that reads as a font is taken without asking
+// fontconfig; then fontconfig's Liberation Sans; then its sans match, with a note naming it.
+TEST(MapFont, SearchOrder)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("efis-font-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "a-directory.ttf");
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    const std::string truetype = write("true.ttf", std::string("\0\1\0\0", 4) + "rest of the font");
+    const std::string opentype = write("open.otf", "OTTO and the rest");
+    const std::string empty = write("empty.ttf", "");
+    const std::string text = write("text.ttf", "not a font at all");
+    const std::string missing = (dir / "missing.ttf").string();
+    const std::string folder = (dir / "a-directory.ttf").string();
+
+    struct Answer {
+        std::string file, family;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> installed;
+        Answer liberation, sans;  // what fontconfig answers for each pattern
+        std::string expected;
+        std::vector<std::string> asked;  // patterns fontconfig was asked, in order
+        bool noted;
+    } cases[] = {
+        {"installed file first", {missing, truetype}, {"/fc/lib.ttf", "Liberation Sans"}, {}, truetype, {}, false},
+        {"OpenType outlines count", {opentype}, {}, {}, opentype, {}, false},
+        {"no installed file: fontconfig's Liberation Sans",
+         {missing, empty, text, folder},
+         {"/fc/lib.ttf", "Liberation Sans"},
+         {"/fc/dejavu.ttf", "DejaVu Sans"},
+         "/fc/lib.ttf",
+         {"Liberation Sans:style=Regular"},
+         false},
+        {"Liberation Sans nowhere: the sans match, noted",
+         {},
+         {"/fc/dejavu.ttf", "DejaVu Sans"},
+         {"/fc/dejavu.ttf", "DejaVu Sans"},
+         "/fc/dejavu.ttf",
+         {"Liberation Sans:style=Regular", "sans-serif:style=Regular"},
+         true},
+        {"no font at all", {missing}, {}, {}, "", {"Liberation Sans:style=Regular", "sans-serif:style=Regular"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> asked;
+        const EfisFontMatcher match = [&](const char* pattern, std::string& family) {
+            asked.emplace_back(pattern);
+            const Answer& a = asked.size() == 1 ? c.liberation : c.sans;
+            family = a.family;
+            return a.file;
+        };
+        std::string note;
+        EXPECT_EQ(efis_find_font_file(c.installed, match, &note), c.expected);
+        EXPECT_EQ(asked, c.asked);
+        if (c.noted) {
+            EXPECT_NE(note.find("Liberation Sans not found, using DejaVu Sans (/fc/dejavu.ttf)"), std::string::npos) << note;
+        } else {
+            EXPECT_EQ(note, "");
+        }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
