@@ -40,6 +40,19 @@ void add(sc::DefinitionId def, const char* variable, const char* unit,
     SimConnect_AddToDataDefinition(hSimConnect, def, variable, unit, type, 0.0f, datum);
 }
 
+sc::DataType datum_type(Datum d)
+{
+    switch (d) {
+    case Datum::number: return sc::DataType::float64;
+    case Datum::text: return sc::DataType::stringv;
+    case Datum::text256: return sc::DataType::string256;
+    case Datum::text32: return sc::DataType::string32;
+    case Datum::text8: return sc::DataType::string8;
+    case Datum::init_position: return sc::DataType::init_position;
+    }
+    return sc::DataType::float64;
+}
+
 // Everything the program later refers to by number, in a fixed order; repeated on every new
 // connection, so a reconnected simulator knows the same numbers.
 void register_everything()
@@ -47,20 +60,7 @@ void register_everything()
     for (const MainDatum& d : main_data)
         add(DEF_MAIN, d.variable, d.unit, sc::DataType::float32, d.id);
 
-    add(DEF_IDENTITY, "TITLE", nullptr, sc::DataType::stringv);
-    add(DEF_IDENTITY, "ATC TYPE", nullptr, sc::DataType::stringv);
-    add(DEF_IDENTITY, "ATC ID", nullptr, sc::DataType::stringv);
-    add(DEF_IDENTITY, "ATC MODEL", nullptr, sc::DataType::stringv);
-
-    add(DEF_AILERON, "Aileron Position", "Percent");
-    add(DEF_RUDDER, "Rudder Position", "Percent");
-    add(DEF_ELEVATOR, "Elevator Position", "Percent");
-    add(DEF_STEER, "GEAR CENTER STEER ANGLE", "Percent");
-    add(DEF_THROTTLE1, "GENERAL ENG THROTTLE LEVER POSITION:1", "percent");
-    add(DEF_THROTTLE2, "GENERAL ENG THROTTLE LEVER POSITION:2", "percent");
-    add(DEF_THROTTLE3, "GENERAL ENG THROTTLE LEVER POSITION:3", "percent");
-    add(DEF_THROTTLE4, "GENERAL ENG THROTTLE LEVER POSITION:4", "percent");
-    add(DEF_SLOW, "Indicated Altitude", "feet");
+    for (const OtherDatum& d : other_data) add(d.def, d.variable, d.unit, datum_type(d.type));
 
     for (std::uint32_t id = EVT_NAV1_RADIO_SET; id <= EVT_SIM_RATE_DECR; ++id)
         SimConnect_MapClientEventToSimEvent(hSimConnect, id,
@@ -72,24 +72,6 @@ void register_everything()
     SimConnect_AddClientEventToNotificationGroup(hSimConnect, GROUP_0, EVT_SIM_RATE_INCR);
     SimConnect_AddClientEventToNotificationGroup(hSimConnect, GROUP_0, EVT_SIM_RATE_DECR);
     SimConnect_SetNotificationGroupPriority(hSimConnect, GROUP_0, sc::group_priority_highest);
-
-    add(DEF_TRAFFIC, "Title", nullptr, sc::DataType::string256);
-    add(DEF_TRAFFIC, "ATC ID", nullptr, sc::DataType::string32);
-    add(DEF_TRAFFIC, "ATC MODEL", nullptr, sc::DataType::string32);
-    add(DEF_TRAFFIC, "ATC AIRLINE", nullptr, sc::DataType::string32);
-    add(DEF_TRAFFIC, "ATC TYPE", nullptr, sc::DataType::string32);
-    add(DEF_TRAFFIC, "ATC FLIGHT NUMBER", nullptr, sc::DataType::string8);
-    add(DEF_TRAFFIC, "Plane heading degrees magnetic", "Radians");
-    add(DEF_TRAFFIC, "Plane Altitude", "feet");
-    add(DEF_TRAFFIC, "Airspeed indicated", "Knots");
-    add(DEF_TRAFFIC, "Vertical speed", "Feet per second");
-    add(DEF_TRAFFIC, "Plane Latitude", "degrees");
-    add(DEF_TRAFFIC, "Plane Longitude", "degrees");
-
-    add(DEF_INITPOS, "Initial Position", nullptr, sc::DataType::init_position);
-    add(DEF_ZULU_DAY, "Zulu Day of Year", "Number");
-    add(DEF_ZULU_YEAR, "Zulu Year", "Number");
-    add(DEF_ZULU_TIME, "Zulu Time", "Seconds");
 
     const std::pair<std::uint32_t, const char*> system_events[] = {
         {EVT_SIMSTART, "SimStart"}, {EVT_SIMSTOP, "SimStop"},   {EVT_PAUSED, "Paused"},

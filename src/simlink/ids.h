@@ -162,6 +162,56 @@ inline constexpr MainDatum main_data[] = {
     {57, "GENERAL ENG RPM:1", "Rpm"},
 };
 
+// How a variable of the other definitions is read or written.
+enum class Datum : std::uint8_t {
+    number,         // a float64
+    text,           // a text of its own length
+    text256,        // texts in fixed fields of the traffic record
+    text32,
+    text8,
+    init_position,  // the position record written to place the aircraft
+};
+
+// The other data definitions: definition, simulator variable, unit (null: a text or a record),
+// in registration order.
+struct OtherDatum {
+    Definition def;
+    const char* variable;
+    const char* unit;
+    Datum type;
+};
+inline constexpr OtherDatum other_data[] = {
+    {DEF_IDENTITY, "TITLE", nullptr, Datum::text},
+    {DEF_IDENTITY, "ATC TYPE", nullptr, Datum::text},
+    {DEF_IDENTITY, "ATC ID", nullptr, Datum::text},
+    {DEF_IDENTITY, "ATC MODEL", nullptr, Datum::text},
+    {DEF_AILERON, "Aileron Position", "Percent", Datum::number},
+    {DEF_RUDDER, "Rudder Position", "Percent", Datum::number},
+    {DEF_ELEVATOR, "Elevator Position", "Percent", Datum::number},
+    {DEF_STEER, "GEAR CENTER STEER ANGLE", "Percent", Datum::number},
+    {DEF_THROTTLE1, "GENERAL ENG THROTTLE LEVER POSITION:1", "percent", Datum::number},
+    {DEF_THROTTLE2, "GENERAL ENG THROTTLE LEVER POSITION:2", "percent", Datum::number},
+    {DEF_THROTTLE3, "GENERAL ENG THROTTLE LEVER POSITION:3", "percent", Datum::number},
+    {DEF_THROTTLE4, "GENERAL ENG THROTTLE LEVER POSITION:4", "percent", Datum::number},
+    {DEF_SLOW, "Indicated Altitude", "feet", Datum::number},
+    {DEF_TRAFFIC, "Title", nullptr, Datum::text256},
+    {DEF_TRAFFIC, "ATC ID", nullptr, Datum::text32},
+    {DEF_TRAFFIC, "ATC MODEL", nullptr, Datum::text32},
+    {DEF_TRAFFIC, "ATC AIRLINE", nullptr, Datum::text32},
+    {DEF_TRAFFIC, "ATC TYPE", nullptr, Datum::text32},
+    {DEF_TRAFFIC, "ATC FLIGHT NUMBER", nullptr, Datum::text8},
+    {DEF_TRAFFIC, "Plane heading degrees magnetic", "Radians", Datum::number},
+    {DEF_TRAFFIC, "Plane Altitude", "feet", Datum::number},
+    {DEF_TRAFFIC, "Airspeed indicated", "Knots", Datum::number},
+    {DEF_TRAFFIC, "Vertical speed", "Feet per second", Datum::number},
+    {DEF_TRAFFIC, "Plane Latitude", "degrees", Datum::number},
+    {DEF_TRAFFIC, "Plane Longitude", "degrees", Datum::number},
+    {DEF_INITPOS, "Initial Position", nullptr, Datum::init_position},
+    {DEF_ZULU_DAY, "Zulu Day of Year", "Number", Datum::number},
+    {DEF_ZULU_YEAR, "Zulu Year", "Number", Datum::number},
+    {DEF_ZULU_TIME, "Zulu Time", "Seconds", Datum::number},
+};
+
 // The traffic record of definition 15: fixed offsets in a 440-byte block.
 inline constexpr std::uint32_t TRAFFIC_RECORD_SIZE = 440;
 

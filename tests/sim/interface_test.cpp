@@ -3,8 +3,10 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "sim_test_support.h"
+#include "simlink/ids.h"
 
 namespace skyvane::sim {
 namespace {
@@ -329,30 +331,10 @@ namespace {
 // Every variable of the autopilot's data definitions resolves with the unit it is registered with.
 TEST(Variables, EveryVariableOfTheDataDefinitionsIsKnown) {
   struct Case { const char* name; const char* unit; };
-  const Case cases[] = {
-      {"Vertical Speed", "Feet per second"}, {"Plane Latitude", "Radians"}, {"Plane Longitude", "Radians"},
-      {"Pitot Heat", "Bool"}, {"Plane Altitude", "Feet"}, {"Ground Altitude", "Meters"},
-      {"Airspeed True", "Knots"}, {"Airspeed Indicated", "Knots"}, {"Ground Velocity", "Knots"},
-      {"Airspeed Mach", "Mach"}, {"Mach Max Operate", "Mach"}, {"Plane Heading Degrees True", "Radians"},
-      {"MagVar", "Degrees"}, {"Plane Heading Degrees Magnetic", "Radians"}, {"Simulation Rate", "Number"},
-      {"G Force", "GForce"}, {"Plane Bank Degrees", "Radians"}, {"Plane Pitch Degrees", "Radians"},
-      {"Velocity Body Z", "Feet per second"}, {"Velocity Body Y", "Feet per second"},
-      {"Velocity Body X", "Feet per second"}, {"Gear Position", "Enum"}, {"Flaps Handle Index", "Number"},
-      {"NAV CDI:1", "Number"}, {"NAV GSI:1", "Number"}, {"Sim On Ground", "Bool"},
-      {"Elevator Trim Indicator", "Number"}, {"Ambient Temperature", "Celsius"}, {"Ambient Pressure", "inHg"},
-      {"Sea Level Pressure", "Millibars"}, {"Ambient Wind Velocity", "Knots"},
-      {"Ambient Wind Direction", "Degrees"}, {"Fuel Total Quantity", "Gallons"},
-      {"Fuel Total Capacity", "Gallons"}, {"ENG FUEL FLOW GPH:0", "Gallons per hour"},
-      {"ENG FUEL FLOW GPH:1", "Gallons per hour"}, {"ENG FUEL FLOW GPH:2", "Gallons per hour"},
-      {"ENG FUEL FLOW GPH:3", "Gallons per hour"}, {"Total Weight", "Pounds"}, {"Zulu Time", "Seconds"},
-      {"Zulu Day of Year", "Number"}, {"Zulu Year", "Number"}, {"Time Zone Offset", "Seconds"},
-      {"FLY BY WIRE ELAC SWITCH", "bool"}, {"FLY BY WIRE FAC SWITCH", "bool"},
-      {"FLY BY WIRE SEC SWITCH", "bool"}, {"AUTO COORDINATION", "bool"}, {"GENERAL ENG RPM:1", "Rpm"},
-      {"Aileron Position", "Percent"}, {"Rudder Position", "Percent"}, {"Elevator Position", "Percent"},
-      {"GENERAL ENG THROTTLE LEVER POSITION:1", "percent"}, {"GENERAL ENG THROTTLE LEVER POSITION:4", "percent"},
-      {"GEAR CENTER STEER ANGLE", "Percent"}, {"Indicated Altitude", "feet"},
-      {"Plane Latitude", "degrees"}, {"Plane Longitude", "degrees"},
-  };
+  std::vector<Case> cases;
+  for (const simlink::MainDatum& d : simlink::main_data) cases.push_back({d.variable, d.unit});
+  for (const simlink::OtherDatum& d : simlink::other_data)
+    if (d.type == simlink::Datum::number) cases.push_back({d.variable, d.unit});
   Simulator sim;
   for (const Case& c : cases) {
     std::string err;
@@ -360,8 +342,10 @@ TEST(Variables, EveryVariableOfTheDataDefinitionsIsKnown) {
     ASSERT_TRUE(v.has_value()) << c.name << " [" << c.unit << "]: " << err;
     EXPECT_TRUE(std::isfinite(*v)) << c.name;
   }
-  for (const char* s : {"TITLE", "ATC TYPE", "ATC ID", "ATC MODEL", "ATC AIRLINE", "ATC FLIGHT NUMBER"})
-    EXPECT_TRUE(sim.get_string_variable(s).has_value()) << s;
+  for (const simlink::OtherDatum& d : simlink::other_data) {
+    if (d.type == simlink::Datum::number || d.type == simlink::Datum::init_position) continue;
+    EXPECT_TRUE(sim.get_string_variable(d.variable).has_value()) << d.variable;
+  }
   // The four control outputs are writable in their registered units.
   for (const char* w : {"Aileron Position", "Rudder Position", "Elevator Position",
                         "GENERAL ENG THROTTLE LEVER POSITION:2", "GEAR CENTER STEER ANGLE"}) {

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/simconnect/flightgear/flightgear.h"
 #include "platform/simconnect/flightgear/mapping.h"
 #include "platform/simconnect/units.h"
+#include "simlink/ids.h"
 
 namespace {
 
@@ -29,45 +31,25 @@ const Mapping& shipped()
     return m;
 }
 
-// Every variable the program registers (its data definitions), with the unit it reads it in.
+// Every variable the program registers (its data definitions), with the unit it reads it in
+// (null: a text); the position record is written whole, not mapped.
 struct Registered {
     const char* variable;
-    const char* unit;  // null: a text
+    const char* unit;
 };
-const Registered registered[] = {
-    {"Vertical Speed", "Feet per second"}, {"Plane Latitude", "Radians"}, {"Plane Longitude", "Radians"},
-    {"Pitot Heat", "Bool"}, {"Plane Altitude", "Feet"}, {"Ground Altitude", "Meters"},
-    {"Airspeed True", "Knots"}, {"Airspeed Indicated", "Knots"}, {"Ground Velocity", "Knots"},
-    {"Airspeed Mach", "Mach"}, {"Mach Max Operate", "Mach"}, {"Plane Heading Degrees True", "Radians"},
-    {"MagVar", "Degrees"}, {"Plane Heading Degrees Magnetic", "Radians"}, {"Simulation Rate", "Number"},
-    {"G Force", "GForce"}, {"Plane Bank Degrees", "Radians"}, {"Plane Pitch Degrees", "Radians"},
-    {"Velocity Body Z", "Feet per second"}, {"Velocity Body Y", "Feet per second"},
-    {"Velocity Body X", "Feet per second"}, {"Gear Position", "Enum"}, {"Flaps Handle Index", "Number"},
-    {"NAV CDI:1", "Number"}, {"NAV GSI:1", "Number"}, {"Sim On Ground", "Bool"},
-    {"Elevator Trim Indicator", "Number"}, {"Ambient Temperature", "Celsius"}, {"Ambient Pressure", "inHg"},
-    {"Sea Level Pressure", "Millibars"}, {"Ambient Wind Velocity", "Knots"},
-    {"Ambient Wind Direction", "Degrees"}, {"Fuel Total Quantity", "Gallons"},
-    {"Fuel Total Capacity", "Gallons"}, {"ENG FUEL FLOW GPH:0", "Gallons per hour"},
-    {"ENG FUEL FLOW GPH:1", "Gallons per hour"}, {"ENG FUEL FLOW GPH:2", "Gallons per hour"},
-    {"ENG FUEL FLOW GPH:3", "Gallons per hour"}, {"Total Weight", "Pounds"}, {"Zulu Time", "Seconds"},
-    {"Zulu Day of Year", "Number"}, {"Zulu Year", "Number"}, {"Time Zone Offset", "Seconds"},
-    {"FLY BY WIRE ELAC SWITCH", "bool"}, {"FLY BY WIRE FAC SWITCH", "bool"},
-    {"FLY BY WIRE SEC SWITCH", "bool"}, {"AUTO COORDINATION", "bool"}, {"GENERAL ENG RPM:1", "Rpm"},
-    {"TITLE", nullptr}, {"ATC TYPE", nullptr}, {"ATC ID", nullptr}, {"ATC MODEL", nullptr},
-    {"Aileron Position", "Percent"}, {"Rudder Position", "Percent"}, {"Elevator Position", "Percent"},
-    {"GENERAL ENG THROTTLE LEVER POSITION:1", "percent"}, {"GENERAL ENG THROTTLE LEVER POSITION:2", "percent"},
-    {"GENERAL ENG THROTTLE LEVER POSITION:3", "percent"}, {"GENERAL ENG THROTTLE LEVER POSITION:4", "percent"},
-    {"GEAR CENTER STEER ANGLE", "Percent"}, {"Indicated Altitude", "feet"},
-    {"Title", nullptr}, {"ATC AIRLINE", nullptr}, {"ATC FLIGHT NUMBER", nullptr},
-    {"Plane heading degrees magnetic", "Radians"}, {"Plane Altitude", "feet"},
-    {"Airspeed indicated", "Knots"}, {"Vertical speed", "Feet per second"}, {"Plane Latitude", "degrees"},
-    {"Plane Longitude", "degrees"},
-};
+std::vector<Registered> registered()
+{
+    std::vector<Registered> r;
+    for (const simlink::MainDatum& d : simlink::main_data) r.push_back({d.variable, d.unit});
+    for (const simlink::OtherDatum& d : simlink::other_data)
+        if (d.type != simlink::Datum::init_position) r.push_back({d.variable, d.unit});
+    return r;
+}
 
 TEST(FlightGearMap, EveryRegisteredVariableHasAPropertyInAFittingUnit)
 {
     const Mapping& m = shipped();
-    for (const Registered& r : registered) {
+    for (const Registered& r : registered()) {
         SCOPED_TRACE(r.variable);
         const Variable* v = find_variable(m, r.variable);
         ASSERT_NE(v, nullptr);
@@ -82,18 +64,7 @@ TEST(FlightGearMap, EveryRegisteredVariableHasAPropertyInAFittingUnit)
 
 TEST(FlightGearMap, EveryClientEventHasAWrite)
 {
-    const char* events[] = {
-        "NAV1_RADIO_SET", "NAV2_RADIO_SET", "COM_RADIO_SET", "XPNDR_SET", "AP_MASTER", "ADF_SET",
-        "VOR1_SET", "TOGGLE_PUSHBACK", "TOGGLE_AFTERBURNER", "SMOKE_ON", "SMOKE_OFF", "GEAR_UP",
-        "GEAR_DOWN", "SPOILERS_ON", "SPOILERS_OFF", "FLAPS_SET", "LANDING_LIGHTS_ON",
-        "LANDING_LIGHTS_OFF", "STROBES_ON", "STROBES_OFF", "TOGGLE_NAV_LIGHTS", "PAUSE_ON",
-        "PAUSE_OFF", "SIM_RATE_SET", "ELEVATOR_TRIM_SET", "BRAKES", "AXIS_LEFT_BRAKE_SET",
-        "AXIS_RIGHT_BRAKE_SET", "VIEW_MODE", "JOYSTICK_CALIBRATE", "AUTORUDDER_TOGGLE",
-        "THROTTLE1_SET", "FLY_BY_WIRE_ELAC_TOGGLE", "FLY_BY_WIRE_FAC_TOGGLE",
-        "FLY_BY_WIRE_SEC_TOGGLE", "SIM_RATE_INCR", "SIM_RATE_DECR", "ENGINE_AUTO_SHUTDOWN",
-        "ENGINE_AUTO_START", "PARKING_BRAKES",
-    };
-    for (const char* e : events) {
+    for (const char* e : simlink::client_event_names) {
         const Event* ev = find_event(shipped(), e);
         ASSERT_NE(ev, nullptr) << e;
         EXPECT_FALSE(ev->writes.empty()) << e;
