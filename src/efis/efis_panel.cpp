@@ -178,6 +178,13 @@ std::string plane_symbol_path()
 #endif
 }
 
+// The drawing area of a panel w x h px; empty when the panel leaves none (one pixel or less).
+QSize drawing_area(int w, int h)
+{
+    const int area_w = w - 75, area_h = h - 60;  // what size_EFIS leaves of the panel
+    return area_w > 1 && area_h > 1 ? QSize(area_w, area_h) : QSize();
+}
+
 }  // namespace
 
 bool efis_copy_frame_out(QImage& out)
@@ -211,10 +218,6 @@ bool create_efis_panel(QWidget* owner)
     // The drawing area's size when created fixes the map scale.
     initialWidth = efisfullwidth * 215.0 / 261.0;
     initialHeight = efisfullheight * 150.0 / 198.0;
-    if (efis_create_surface(static_cast<int>(initialWidth), static_cast<int>(initialHeight))) {
-        efis_load_font();
-        efis_load_plane(plane_symbol_path());
-    }
     efis_on_frame = copy_frame_out;
     // The welcome box on the map until the pilot has switched the autopilot on.
     std::snprintf(alerttitle, sizeof alerttitle, "Welcome to Aerovane V%1.2f", version);
@@ -228,6 +231,13 @@ bool create_efis_panel(QWidget* owner)
     panel->resize(efisfullwidth, efisfullheight);
     if (maketopmost) panel->setWindowFlag(Qt::WindowStaysOnTopHint);
     size_EFIS(panel->width(), panel->height());
+    // The surface at the drawing area's size (the initial size when the panel leaves none), with
+    // the font and the aircraft symbol, made while the first ticks run.
+    const QSize area = drawing_area(panel->width(), panel->height());
+    if (area.isEmpty())
+        efis_start_surface(static_cast<int>(initialWidth), static_cast<int>(initialHeight), plane_symbol_path());
+    else
+        efis_start_surface(area.width(), area.height(), plane_symbol_path());
     panel->show();
     return true;
 }
@@ -249,10 +259,12 @@ void size_EFIS(int w, int h)
     efiswidth = w;
     efisheight = h;
     const int area_w = w - 75, area_h = h - 60;
-    if (area_w > 1 && area_h > 1 && efis_surface_exists()) {
+    const QSize area = drawing_area(w, h);
+    // Never waits for a surface still being made: it takes the new size when it is taken over.
+    if (!area.isEmpty() && (efis_surface_building() || efis_surface_exists())) {
         if (!efis_create_surface(area_w, area_h)) add_dbgfile("Error during EFIS resize: Unable to recreate render texture ! ");
     }
-    if (area_w > 1 && area_h > 1) {
+    if (!area.isEmpty()) {
         renderpanelwidth = area_w;
         renderpanelheight = area_h;
     }

@@ -13,9 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "commands/settings_commands.h"
 #include "efis/efis_lines.h"
@@ -782,16 +786,134 @@ int keep_driver_resident(struct dl_phdr_info* info, size_t, void*)
 }
 }  // namespace
 
-bool efis_create_surface(int width, int height)
+namespace {
+// A surface made on a worker thread (efis_start_surface) with the OpenGL context it was made in:
+// its frame buffer, the font's pages and the aircraft symbol are there, and the software
+// rasteriser has compiled the shaders a frame uses. Lines for the session log wait here too: the
+// log is written by the main thread only.
+struct BuiltSurface {
+    std::unique_ptr<sf::Context> context;
+    std::unique_ptr<Surface> surface;
+    std::vector<std::string> log;
+};
+std::future<BuiltSurface> building;
+int wanted_width = 0, wanted_height = 0;  // px; asked for while the surface was being made
+// The context of the installed surface, current on the main thread from then on. A frame buffer
+// belongs to the context it was made in; drawing in that same context needs no second one.
+std::unique_ptr<sf::Context> surface_context;
+
+void log_line(const std::string& line, std::vector<std::string>* deferred)
 {
-    if (!efis_display_available()) {
-        if (!surface_error_logged) {
-            add_dbgfile("Error: Unable to create render texture ! ");
-            surface_error_logged = true;
-        }
-        return false;
+    if (deferred)
+        deferred->push_back(line);
+    else
+        add_dbgfile(line.c_str());
+}
+
+bool load_font_into(Surface& s, std::vector<std::string>* deferred)
+{
+    std::string note;
+    const std::string path = efis_find_font_file(&note);
+    if (!note.empty()) log_line(note, deferred);
+    // Loading drops the font's glyph tables, which the ASCII tables point into.
+    s.kerning.clear();
+    for (auto& a : s.ascii) a.reset();
+    s.font_ok = !path.empty() && s.font.loadFromFile(path);
+    if (!s.font_ok) log_line("Error: Unable to load OpenGL font ! ", deferred);
+    return s.font_ok;
+}
+
+bool load_plane_into(Surface& s, const std::string& path, std::vector<std::string>* deferred)
+{
+    sf::Image image;
+    s.plane_ok = image.loadFromFile(path) && s.texture_plane.loadFromImage(image);
+    if (s.plane_ok) {
+        const sf::Vector2u size = image.getSize();
+        int l = static_cast<int>(size.x), t = static_cast<int>(size.y), r = 0, b = 0;
+        for (unsigned y = 0; y < size.y; ++y)
+            for (unsigned x = 0; x < size.x; ++x)
+                if (image.getPixel(x, y).a != 0)
+                    l = std::min(l, static_cast<int>(x)), t = std::min(t, static_cast<int>(y)),
+                    r = std::max(r, static_cast<int>(x) + 1), b = std::max(b, static_cast<int>(y) + 1);
+        s.plane_ink = r > l ? sf::IntRect(l, t, r - l, b - t) : sf::IntRect(0, 0, 0, 0);
     }
-    if (width < 1 || height < 1) return false;
+    if (!s.plane_ok) log_line("Error: Unable to load plane sprite ! ", deferred);
+    return s.plane_ok;
+}
+
+// One throw-away picture with each kind of draw a frame makes (filled quads, lines, the symbol
+// and glyph textures, alpha blended): the software rasteriser compiles a shader for each the
+// first time, which cost the first frame 20-50 ms on the main thread. The picture is cleared.
+void warm_up(Surface& s)
+{
+    sf::RenderTexture& rt = *s.rendertexture;
+    rt.clear(sf::Color::Black);
+    sf::VertexArray fill(sf::Quads, 4), line(sf::Lines, 2), sprite(sf::Quads, 4);
+    const sf::Vector2f corner[4] = {{1, 1}, {9, 1}, {9, 9}, {1, 9}};
+    for (int k = 0; k < 4; ++k) {
+        fill[k] = sf::Vertex(corner[k], sf::Color(255, 0, 0, 128));
+        sprite[k] = sf::Vertex(corner[k], sf::Color::White, corner[k]);
+    }
+    line[0] = sf::Vertex({1, 12}, sf::Color::Green);
+    line[1] = sf::Vertex({20, 12}, sf::Color::Green);
+    rt.draw(fill);
+    rt.draw(line);
+    if (s.plane_ok) rt.draw(sprite, sf::RenderStates(&s.texture_plane));
+    if (s.font_ok) {
+        sf::Text text("0", s.font, 12);
+        text.setPosition(2, 14);
+        rt.draw(text);
+    }
+    rt.clear(sf::Color::Black);
+    rt.display();
+}
+
+// Runs on the worker thread: nothing here touches the program's state. The context is left
+// current on no thread, for the main thread to take.
+BuiltSurface build_surface(int width, int height, const std::string& plane_path)
+{
+    BuiltSurface b;
+    b.context = std::make_unique<sf::Context>();  // current on this thread until the end
+    b.surface = std::make_unique<Surface>();
+    auto rt = std::make_unique<sf::RenderTexture>();
+    if (rt->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) {
+        b.surface->rendertexture = std::move(rt);
+        dl_iterate_phdr(keep_driver_resident, nullptr);
+        load_font_into(*b.surface, &b.log);
+        load_plane_into(*b.surface, plane_path, &b.log);
+        warm_up(*b.surface);
+    }
+    b.context->setActive(false);
+    return b;
+}
+
+bool recreate_render_texture(int width, int height);
+
+// Takes over a finished surface on the main thread.
+void install(BuiltSurface b)
+{
+    surface.reset();
+    surface_context.reset();
+    if (b.context) b.context->setActive(true);
+    surface_context = std::move(b.context);
+    surface = std::move(b.surface);
+    for (const std::string& line : b.log) add_dbgfile(line.c_str());
+    if (!surface || !surface->rendertexture) return;
+    const sf::Vector2u size = surface->rendertexture->getSize();
+    if (wanted_width > 0 && wanted_height > 0 &&
+        (static_cast<int>(size.x) != wanted_width || static_cast<int>(size.y) != wanted_height))
+        recreate_render_texture(wanted_width, wanted_height);
+}
+
+// Waits for a surface being made and takes it over.
+void finish_building()
+{
+    if (building.valid()) install(building.get());
+}
+
+// A new render texture for the surface (its font and symbol stay); the old one stays on failure.
+bool recreate_render_texture(int width, int height)
+{
     if (!surface) surface = std::make_unique<Surface>();
     auto rt = std::make_unique<sf::RenderTexture>();
     if (!rt->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) return false;
@@ -800,56 +922,94 @@ bool efis_create_surface(int width, int height)
     return true;
 }
 
+bool log_no_display()
+{
+    if (!surface_error_logged) {
+        add_dbgfile("Error: Unable to create render texture ! ");
+        surface_error_logged = true;
+    }
+    return false;
+}
+}  // namespace
+
+bool efis_create_surface(int width, int height)
+{
+    if (!efis_display_available()) return log_no_display();
+    if (width < 1 || height < 1) return false;
+    if (building.valid()) {
+        // Being made on the worker: it takes this size when it is installed.
+        wanted_width = width;
+        wanted_height = height;
+        return true;
+    }
+    return recreate_render_texture(width, height);
+}
+
+bool efis_start_surface(int width, int height, const std::string& plane_path)
+{
+    if (!efis_display_available()) return log_no_display();
+    if (width < 1 || height < 1) return false;
+    finish_building();
+    wanted_width = width;
+    wanted_height = height;
+    try {
+        building = std::async(std::launch::async, build_surface, width, height, plane_path);
+    } catch (const std::system_error&) {
+        install(build_surface(width, height, plane_path));  // no thread to be had: made here
+    }
+    return true;
+}
+
+bool efis_surface_building()
+{
+    return building.valid();
+}
+
+bool efis_surface_ready()
+{
+    if (building.valid() && building.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    finish_building();
+    return surface && surface->rendertexture;
+}
+
 bool efis_surface_exists()
 {
+    finish_building();
     return surface && surface->rendertexture;
 }
 
 void efis_release_surface()
 {
+    finish_building();
     surface.reset();
+    surface_context.reset();  // after the surface: its frame buffer belongs to this context
     plotted_list.clear();
     batch.glyphs.clear();
 }
 
 bool efis_load_font()
 {
+    finish_building();
     if (!surface) return false;
-    const std::string path = efis_find_font_file();
-    // Loading drops the font's glyph tables, which the ASCII tables point into.
-    surface->kerning.clear();
-    for (auto& a : surface->ascii) a.reset();
-    surface->font_ok = !path.empty() && surface->font.loadFromFile(path);
-    if (!surface->font_ok) add_dbgfile("Error: Unable to load OpenGL font ! ");
-    return surface->font_ok;
+    return load_font_into(*surface, nullptr);
 }
 
 bool efis_load_plane(const std::string& path)
 {
+    finish_building();
     if (!surface) return false;
-    sf::Image image;
-    surface->plane_ok = image.loadFromFile(path) && surface->texture_plane.loadFromImage(image);
-    if (surface->plane_ok) {
-        const sf::Vector2u size = image.getSize();
-        int l = static_cast<int>(size.x), t = static_cast<int>(size.y), r = 0, b = 0;
-        for (unsigned y = 0; y < size.y; ++y)
-            for (unsigned x = 0; x < size.x; ++x)
-                if (image.getPixel(x, y).a != 0)
-                    l = std::min(l, static_cast<int>(x)), t = std::min(t, static_cast<int>(y)),
-                    r = std::max(r, static_cast<int>(x) + 1), b = std::max(b, static_cast<int>(y) + 1);
-        surface->plane_ink = r > l ? sf::IntRect(l, t, r - l, b - t) : sf::IntRect(0, 0, 0, 0);
-    }
-    if (!surface->plane_ok) add_dbgfile("Error: Unable to load plane sprite ! ");
-    return surface->plane_ok;
+    return load_plane_into(*surface, path, nullptr);
 }
 
 bool efis_font_loaded()
 {
+    finish_building();
     return surface && surface->font_ok;
 }
 
 bool efis_plane_loaded()
 {
+    finish_building();
     return surface && surface->plane_ok;
 }
 
@@ -951,7 +1111,8 @@ Clock::time_point efis_next_frame_due(Clock::time_point start, Clock::time_point
 
 void UpdateRadarDlg()
 {
-    if (!hEfisWindow || !efis_surface_exists()) return;
+    // While the surface is still being made the tick goes on without a frame.
+    if (!hEfisWindow || !efis_surface_ready()) return;
     const Clock::time_point start = pacing_now();
     if (start < next_frame_due) return;  // the picture and its click positions stay together
     efis_draw_frame();

@@ -46,7 +46,18 @@ void efis_force_no_display(bool none);
 
 // Creates or recreates the render texture at width x height px. Without a display: false, and the
 // line "Error: Unable to create render texture ! " goes to the session log once per run.
+// While a surface is being made (efis_start_surface) the size is kept for it instead.
 bool efis_create_surface(int width, int height);
+// The same, with the font and the aircraft symbol, made on a worker thread: an OpenGL start on a
+// software rasteriser takes 0.1-0.2 s, which the first ticks need not wait for. The main thread
+// takes the surface over when it is ready (efis_surface_ready) or when it waits for it (every
+// other call here). Without a display: false and the line, as above.
+bool efis_start_surface(int width, int height, const std::string& plane_path);
+// A surface is being made on the worker thread and not taken over yet.
+bool efis_surface_building();
+// Never waits: takes over a surface made meanwhile; true when one exists now.
+bool efis_surface_ready();
+// Waits for a surface being made; true when one exists.
 bool efis_surface_exists();
 void efis_release_surface();
 // Loads the font (Liberation Sans through fontconfig, else the best sans match) and the aircraft

@@ -573,6 +573,7 @@ TEST_F(EfisRender, PanelShowsTheFrame)
     efisfullwidth = 300;
     efisfullheight = 310;
     ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_TRUE(efis_surface_exists());  // made on a worker thread: waited for here
     initialWidth = INITIAL_W;
     initialHeight = INITIAL_H;
     panel_hook = efis_on_frame;
@@ -601,6 +602,51 @@ TEST_F(EfisRender, PanelShowsTheFrame)
     efis_on_frame = panel_hook;
     destroy_efis_panel();
     // The tests above draw into a surface of their own again.
+    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
+    efis_load_font();
+    efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+}
+
+// The panel's surface is made on a worker thread while the ticks run: a tick before it is ready
+// draws nothing and does not wait; the first frame after it has the font (the welcome box's red
+// text) and the size the panel was given meanwhile.
+TEST_F(EfisRender, PanelSurfaceMadeWhileTicksRun)
+{
+    qt_application();
+    ksfo();
+    efisfullwidth = 300;
+    efisfullheight = 310;
+    ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_TRUE(alertmode);
+    EXPECT_TRUE(efis_surface_building());  // only the main thread takes it over
+    size_EFIS(320, 330);                   // resized before the surface is there
+    panel_hook = efis_on_frame;
+    efis_on_frame = count_frame;
+    frames_drawn = 0;
+    int empty_ticks = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frames_drawn == 0 && std::chrono::steady_clock::now() < give_up) {
+        UpdateRadarDlg();
+        if (frames_drawn) break;
+        ++empty_ticks;
+        EXPECT_TRUE(efis_surface_building());
+        usleep(2000);
+    }
+    std::printf("ticks without a frame while the surface was made: %d\n", empty_ticks);
+    ASSERT_EQ(frames_drawn, 1);
+    EXPECT_FALSE(efis_surface_building());
+    EXPECT_TRUE(efis_font_loaded());
+    EXPECT_TRUE(efis_plane_loaded());
+    sf::Image img;
+    ASSERT_TRUE(efis_frame_image(img));
+    EXPECT_EQ(img.getSize(), sf::Vector2u(320 - 75, 330 - 60));
+    EXPECT_EQ(efis_panel_image().size(), QSize(320 - 75, 330 - 60));
+    const int w = int(img.getSize().x), h = int(img.getSize().y);
+    EXPECT_GT(count_color(img, sf::Color::Red, int(0.2 * w), int(0.35 * h), int(0.8 * w), int(0.65 * h)), 50);
+    efis_on_frame = panel_hook;
+    destroy_efis_panel();
+    EXPECT_FALSE(efis_surface_exists());
+    alertmode = false;
     ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
     efis_load_font();
     efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
