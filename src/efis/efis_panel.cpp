@@ -43,6 +43,16 @@ constexpr int REFERENCE_W = 239, REFERENCE_H = 243;  // the client size the mous
 constexpr int MIN_SAVED_SIZE = 200;                   // smaller saved sizes are taken as unset
 
 QImage frame_image;
+// A frame drawn while the panel was hidden and not copied out yet: nobody sees it until the
+// picture is painted or asked for, so it is copied then (the render texture keeps the last frame).
+bool frame_waiting = false;
+
+void take_waiting_frame()
+{
+    if (!frame_waiting) return;
+    frame_waiting = false;
+    efis_copy_frame_out(frame_image);
+}
 
 void command(const char* text)
 {
@@ -68,6 +78,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        take_waiting_frame();
         QPainter p(this);
         if (frame_image.isNull()) p.fillRect(rect(), Qt::black);
         else p.drawImage(0, 0, frame_image);
@@ -160,9 +171,16 @@ protected:
 
 EfisPanel* panel = nullptr;
 
-// Copies the frame just drawn into the picture and repaints it.
+// Copies the frame just drawn into the picture and repaints it. A hidden panel (a headless run)
+// copies it only when it is asked for: the copy waits for the software rasteriser to finish the
+// frame, 0.5-5 ms each time on the main thread.
 void copy_frame_out()
 {
+    if (panel && !panel->isVisible()) {
+        frame_waiting = true;
+        return;
+    }
+    frame_waiting = false;
     if (!efis_copy_frame_out(frame_image)) return;
     if (panel) panel->picture->update();
 }
@@ -203,6 +221,7 @@ bool efis_copy_frame_out(QImage& out)
 
 const QImage& efis_panel_image()
 {
+    take_waiting_frame();
     return frame_image;
 }
 
@@ -252,6 +271,7 @@ void destroy_efis_panel()
     p->deleteLater();
     efis_release_surface();
     frame_image = QImage();
+    frame_waiting = false;
 }
 
 void size_EFIS(int w, int h)
@@ -262,6 +282,7 @@ void size_EFIS(int w, int h)
     const QSize area = drawing_area(w, h);
     // Never waits for a surface still being made: it takes the new size when it is taken over.
     if (!area.isEmpty() && (efis_surface_building() || efis_surface_exists())) {
+        take_waiting_frame();  // before the new render texture replaces it
         if (!efis_create_surface(area_w, area_h)) add_dbgfile("Error during EFIS resize: Unable to recreate render texture ! ");
     }
     if (!area.isEmpty()) {

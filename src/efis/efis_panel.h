@@ -25,7 +25,8 @@ void size_EFIS(int w, int h);
 // Copies the last drawn frame into `out` (RGBA, the drawing area's size); false without a surface.
 bool efis_copy_frame_out(QImage& out);
 
-// The picture last copied out of the renderer (null image before the first frame).
+// The picture last copied out of the renderer (null image before the first frame). A hidden
+// panel's last frame is copied out here, when it is first asked for.
 const QImage& efis_panel_image();
 
 // Mouse handling in client coordinates; modifier flags as below. Each returns true when it acted.

@@ -652,6 +652,58 @@ TEST_F(EfisRender, PanelSurfaceMadeWhileTicksRun)
     efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
 }
 
+// A hidden panel (a headless run) copies its frame out only when it is asked for: what it hands
+// out then is the last frame drawn, pixel for pixel, after one frame or after several.
+TEST_F(EfisRender, HiddenPanelHandsOutItsLastFrame)
+{
+    qt_application();
+    ksfo();
+    efisfullwidth = 300;
+    efisfullheight = 310;
+    ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_TRUE(efis_surface_exists());
+    hEfisWindow->hide();
+    auto same_as_drawn = [](const QImage& shown) {
+        sf::Image drawn;
+        if (!efis_frame_image(drawn)) return false;
+        const sf::Vector2u s = drawn.getSize();
+        if (shown.width() != int(s.x) || shown.height() != int(s.y) || shown.format() != QImage::Format_RGBA8888)
+            return false;
+        for (unsigned y = 0; y < s.y; ++y)
+            if (std::memcmp(shown.constScanLine(int(y)), drawn.getPixelsPtr() + std::size_t(y) * s.x * 4, s.x * 4) != 0)
+                return false;
+        return true;
+    };
+    struct Step {
+        const char* what;
+        bool alert;
+        int frames;
+    } steps[] = {{"one frame with the welcome box", true, 1}, {"three frames, the box gone", false, 3}};
+    int red_before = -1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        alertmode = step.alert;
+        for (int k = 0; k < step.frames; ++k) {
+            ASSERT_TRUE(efis_draw_frame());
+            efis_on_frame();  // as a paced frame hands it on
+            app->longitude += 0.001 * RAD;
+        }
+        const QImage& shown = efis_panel_image();
+        EXPECT_TRUE(same_as_drawn(shown));
+        ASSERT_FALSE(shown.isNull());
+        sf::Image shown_sf;  // RGBA rows of 4-byte pixels: no padding between them
+        shown_sf.create(unsigned(shown.width()), unsigned(shown.height()), shown.constBits());
+        const int red = count_color(shown_sf, sf::Color::Red, 0, 0, shown.width(), shown.height());
+        if (red_before >= 0) EXPECT_LT(red, red_before);  // the later frame, not the first one
+        red_before = red;
+    }
+    alertmode = false;
+    destroy_efis_panel();
+    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
+    efis_load_font();
+    efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+}
+
 // ---- pacing on an injected clock --------------------------------------------------------------
 // The frames are real; only the time they take is injected: the frame hook moves the clock on by
 // the forced frame time, so a loaded machine cannot change the outcome.
