@@ -11,6 +11,7 @@
 
 #include "../support/cycle_fixture.h"
 #include "../support/flight_fixture.h"
+#include "../support/nav_entries.h"
 #include "command_fixture.h"
 #include "commands/navigation_commands.h"
 #include "efis/efis_lines.h"
@@ -27,41 +28,12 @@
 
 namespace {
 
-bool command(const char* text)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%s", text);
-    return EnterCommand(line);
-}
-
-void navaid(NAVAID_INDEX* list, std::int32_t& count, const char* ident, const char* name, double lat, double lon,
-            double freq, double heading = 0.0, double length = 0.0)
-{
-    NAVAID_INDEX& n = list[count++];
-    n = NAVAID_INDEX{};
-    std::snprintf(n.ident, sizeof n.ident, "%s", ident);
-    std::snprintf(n.name, sizeof n.name, "%s", name);
-    n.lat = lat;
-    n.lon = lon;
-    n.freq = freq;
-    n.heading = heading;
-    n.length = length;
-}
-
-void airport(const char* ident, const char* name, double lat, double lon, double elev)
-{
-    AIRPORT_INDEX& a = icao[airportindexmax++];
-    a = AIRPORT_INDEX{};
-    std::snprintf(a.ident, sizeof a.ident, "%s", ident);
-    std::snprintf(a.name, sizeof a.name, "%s", name);
-    a.lat = lat;
-    a.lon = lon;
-    a.elev = elev;
-}
+using nav_entries::add_airport;
+using nav_entries::add_navaid;
 
 void runway(const char* ident, double lat, double lon, double heading, double length, double freq)
 {
-    navaid(rw, rwindexmax, ident, ident, lat, lon, freq, heading, length);
+    add_navaid(rw, rwindexmax, ident, ident, lat, lon, freq, heading, length);
 }
 
 class NavigationCommands : public CommandFixture {
@@ -75,17 +47,17 @@ protected:
         free_navdata();
         allocate_navdata();
         // An out-of-range namesake first: the nearest in-range one must still be found.
-        navaid(vor, vorindexmax, "ABC", "FAR ABC", 44.9, -122.3, 112.0);
-        navaid(vor, vorindexmax, "OSI", "WOODSIDE", 37.3925, -122.2813, 113.9);
-        navaid(vor, vorindexmax, "SFO", "SAN FRANCISCO", 37.6197, -122.3738, 115.8);
-        navaid(vor, vorindexmax, "ABC", "NEAR ABC", 37.70, -122.30, 112.5);
-        navaid(vor, vorindexmax, "FAR", "FAR AWAY", 45.0, -122.3, 117.0);
-        navaid(ndb, ndbindexmax, "ABC", "CLOSE ABC", 37.61, -122.30, 350.0);
-        airport("KSFO", "SAN FRANCISCO INTL", 37.6190, -122.3750, 13.0);
-        airport("KOAK", "METROPOLITAN OAKLAND INTL", 37.7213, -122.2208, 9.0);
-        airport("KSJC", "NORMAN Y MINETA SAN JOSE INTL", 37.3626, -121.9290, 62.0);
-        airport("ZZ9", "THREE LETTER FIELD", 37.80, -122.50, 500.0);
-        airport("KZZ9", "SHARES A SUFFIX", 37.85, -122.55, 900.0);
+        add_navaid(vor, vorindexmax, "ABC", "FAR ABC", 44.9, -122.3, 112.0);
+        add_navaid(vor, vorindexmax, "OSI", "WOODSIDE", 37.3925, -122.2813, 113.9);
+        add_navaid(vor, vorindexmax, "SFO", "SAN FRANCISCO", 37.6197, -122.3738, 115.8);
+        add_navaid(vor, vorindexmax, "ABC", "NEAR ABC", 37.70, -122.30, 112.5);
+        add_navaid(vor, vorindexmax, "FAR", "FAR AWAY", 45.0, -122.3, 117.0);
+        add_navaid(ndb, ndbindexmax, "ABC", "CLOSE ABC", 37.61, -122.30, 350.0);
+        add_airport("KSFO", "SAN FRANCISCO INTL", 37.6190, -122.3750, 13.0);
+        add_airport("KOAK", "METROPOLITAN OAKLAND INTL", 37.7213, -122.2208, 9.0);
+        add_airport("KSJC", "NORMAN Y MINETA SAN JOSE INTL", 37.3626, -121.9290, 62.0);
+        add_airport("ZZ9", "THREE LETTER FIELD", 37.80, -122.50, 500.0);
+        add_airport("KZZ9", "SHARES A SUFFIX", 37.85, -122.55, 900.0);
         runway("KSFO 28L", 37.6086, -122.3574, 298.0, 3231.0, 111.7);
         runway("KSFO 28R", 37.6117, -122.3580, 298.0, 3618.0, 109.55);
         runway("KSFO 10L", 37.6286, -122.3934, 118.0, 3618.0, 0.0);
@@ -97,7 +69,7 @@ protected:
         std::snprintf(w.ident, sizeof w.ident, "DUMBA");
         w.lat = 37.5;
         w.lon = -122.1;
-        navaid(fix, fixindexmax, "myFix", "", 37.65, -122.25, 0.0);
+        add_navaid(fix, fixindexmax, "myFix", "", 37.65, -122.25, 0.0);
 
         app->latitude = 37.60 * RAD;
         app->longitude = -122.30 * RAD;
@@ -254,11 +226,11 @@ TEST_F(NavigationCommands, NearestAirportAndHomeBase)
 // the whole index finds, across 180 degrees and far north where the estimate errs most.
 TEST_F(NavigationCommands, NearestAirportIsTheGreatCircleNearestFromAnywhere)
 {
-    airport("PAXA", "NORTH WEST", 70.6, -150.8, 10.0);
-    airport("PAXB", "NORTH EAST", 70.0, -149.0, 10.0);
-    airport("PAXC", "NORTH FAR EAST", 69.2, -146.0, 10.0);
-    airport("NZXW", "WEST OF THE LINE", -16.8, 179.7, 10.0);
-    airport("NZXE", "EAST OF THE LINE", -16.6, -179.75, 10.0);
+    add_airport("PAXA", "NORTH WEST", 70.6, -150.8, 10.0);
+    add_airport("PAXB", "NORTH EAST", 70.0, -149.0, 10.0);
+    add_airport("PAXC", "NORTH FAR EAST", 69.2, -146.0, 10.0);
+    add_airport("NZXW", "WEST OF THE LINE", -16.8, 179.7, 10.0);
+    add_airport("NZXE", "EAST OF THE LINE", -16.6, -179.75, 10.0);
     const struct {
         const char* name;
         double lat, lon;
@@ -713,8 +685,8 @@ TEST_F(NavigationCommandsFlying, SelectionTunesTheRadios)
     start(s);
     free_navdata();
     allocate_navdata();
-    navaid(vor, vorindexmax, "OSI", "WOODSIDE", 37.3925, -122.2813, 113.9);
-    navaid(ndb, ndbindexmax, "CC", "KANAN", 37.70, -122.10, 335.0);
+    add_navaid(vor, vorindexmax, "OSI", "WOODSIDE", 37.3925, -122.2813, 113.9);
+    add_navaid(ndb, ndbindexmax, "CC", "KANAN", 37.70, -122.10, 335.0);
     runway("KSFO 28R", 37.6117, -122.3580, 298.0, 3618.0, 109.55);
     inittargets();
     const skyvane::sim::AircraftState& st = sc::builtin_simulator()->state();

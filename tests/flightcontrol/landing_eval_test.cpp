@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/nav_entries.h"
 #include "commands/interpreter.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
@@ -122,13 +123,7 @@ protected:
 
     void add(const char* ident, double lat, double lon, double heading, double length)
     {
-        NAVAID_INDEX& r = rw[rwindexmax++];
-        r = NAVAID_INDEX{};
-        std::snprintf(r.ident, sizeof r.ident, "%s", ident);
-        r.lat = lat;
-        r.lon = lon;
-        r.heading = heading;
-        r.length = length;
+        nav_entries::add_navaid(rw, rwindexmax, ident, "", lat, lon, 0.0, heading, length);
     }
 
     int saved_count_ = 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../support/cycle_fixture.h"
+#include "../support/nav_entries.h"
 #include "commands/interpreter.h"
 #include "commands/manoeuvre_commands.h"
 #include "commands/mode_commands.h"
@@ -33,29 +34,16 @@ constexpr double THR07_LAT = 37.0, THR07_LON = -122.0;
 constexpr double THR25_LAT = 37.0062, THR25_LON = -121.9790;
 constexpr double NM_KM = 1.852;
 
+// Runways, fixes and airports named by their ident alone.
 void navaid(NAVAID_INDEX* list, std::int32_t& count, const char* ident, double lat, double lon, double freq,
             double heading = 0.0, double length = 0.0)
 {
-    NAVAID_INDEX& n = list[count++];
-    n = NAVAID_INDEX{};
-    std::snprintf(n.ident, sizeof n.ident, "%s", ident);
-    std::snprintf(n.name, sizeof n.name, "%s", ident);
-    n.lat = lat;
-    n.lon = lon;
-    n.freq = freq;
-    n.heading = heading;
-    n.length = length;
+    nav_entries::add_navaid(list, count, ident, ident, lat, lon, freq, heading, length);
 }
 
 void airport(const char* ident, double lat, double lon, double elev)
 {
-    AIRPORT_INDEX& a = icao[airportindexmax++];
-    a = AIRPORT_INDEX{};
-    std::snprintf(a.ident, sizeof a.ident, "%s", ident);
-    std::snprintf(a.name, sizeof a.name, "%s", ident);
-    a.lat = lat;
-    a.lon = lon;
-    a.elev = elev;
+    nav_entries::add_airport(ident, ident, lat, lon, elev);
 }
 
 // Distance (km) and true bearing (deg) from one position to another, degrees in; measured on the

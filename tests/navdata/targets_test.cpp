@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "../support/nav_entries.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/units.h"
@@ -60,32 +61,17 @@ protected:
     static void add_navaid(NAVAID_INDEX* list, std::int32_t& count, const char* ident, double lat,
                            double lon, double freq = 0.0, const char* name = "")
     {
-        NAVAID_INDEX& n = list[count++];
-        n = NAVAID_INDEX{};
-        std::snprintf(n.ident, sizeof n.ident, "%s", ident);
-        std::snprintf(n.name, sizeof n.name, "%s", name);
-        n.lat = lat;
-        n.lon = lon;
-        n.freq = freq;
+        nav_entries::add_navaid(list, count, ident, name, lat, lon, freq);
     }
     static void add_vor(const char* ident, double lat, double lon) { add_navaid(vor, vorindexmax, ident, lat, lon, 114.5, "VOR STATION"); }
     static void add_wp(const char* ident, double lat, double lon)
     {
-        WAYPOINT_INDEX& w = wp[waypointindexmax++];
-        w = WAYPOINT_INDEX{};
-        std::snprintf(w.ident, sizeof w.ident, "%s", ident);
-        w.lat = lat;
-        w.lon = lon;
+        nav_entries::add_intersection(ident, lat, lon);
     }
     static void add_airport(const char* ident, double lat, double lon, double elev)
     {
-        AIRPORT_INDEX& p = icao[airportindexmax++];
-        p = AIRPORT_INDEX{};
-        std::snprintf(p.ident, sizeof p.ident, "%s", ident);
-        std::snprintf(p.name, sizeof p.name, "%s field", ident);
-        p.lat = lat;
-        p.lon = lon;
-        p.elev = elev;
+        const std::string name = std::string(ident) + " field";
+        nav_entries::add_airport(ident, name.c_str(), lat, lon, elev);
     }
     static void add_plane(std::uint32_t id, const char* atcid, double lat, double lon)
     {
