@@ -8,6 +8,9 @@
 //
 // Labels that would overlap are left out (efis_declutter); DenseAllLabels draws every one of them.
 //
+// With SKYVANE_EFIS_BENCH_FRAMES=DIR the last frame of each drawing case is saved as DIR/<case>.png,
+// to compare the pictures of two builds byte for byte.
+//
 // Each iteration is one frame; besides Google Benchmark's figures every case reports per-frame
 // wall time and process CPU time (OpenGL in Mesa's llvmpipe draws on threads of its own), each as
 // mean and 95th percentile, and the load average when it started, since the machine is shared.
@@ -181,6 +184,12 @@ bool surface_ready(benchmark::State& state)
     return true;
 }
 
+void save_last_frame(const char* name)
+{
+    const char* dir = std::getenv("SKYVANE_EFIS_BENCH_FRAMES");
+    if (dir && *dir) efis_save_frame(std::string(dir) + "/" + name + ".png");
+}
+
 double process_cpu_ms()
 {
     timespec ts{};
@@ -250,6 +259,7 @@ void BM_FrameWithCopyOutDense(benchmark::State& state)
         efis_copy_frame_out(image);
         benchmark::DoNotOptimize(image.constBits());
     });
+    save_last_frame("dense");
 }
 BENCHMARK(BM_FrameWithCopyOutDense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -265,6 +275,7 @@ void BM_FrameWithCopyOutDenseAllLabels(benchmark::State& state)
         efis_copy_frame_out(image);
         benchmark::DoNotOptimize(image.constBits());
     });
+    save_last_frame("dense_all_labels");
     efis_declutter = true;
 }
 BENCHMARK(BM_FrameWithCopyOutDenseAllLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -284,6 +295,7 @@ void BM_FrameWithCopyOutEmpty(benchmark::State& state)
         efis_copy_frame_out(image);
         benchmark::DoNotOptimize(image.constBits());
     });
+    save_last_frame("empty");
 }
 BENCHMARK(BM_FrameWithCopyOutEmpty)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -304,6 +316,7 @@ void BM_FrameWithCopyOutWorldDensestBox(benchmark::State& state)
         efis_copy_frame_out(image);
         benchmark::DoNotOptimize(image.constBits());
     });
+    save_last_frame("world");
     state.counters["entries"] = world().entries;
 }
 BENCHMARK(BM_FrameWithCopyOutWorldDensestBox)->Unit(benchmark::kMillisecond)->MinTime(2.0);

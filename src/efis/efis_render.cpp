@@ -1,6 +1,7 @@
 #include "efis/efis_render.h"
 
 #include <SFML/Graphics.hpp>
+#include <SFML/OpenGL.hpp>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -83,10 +84,10 @@ void add_line(double x0, double y0, double x1, double y1, sf::Color c)
     if (!finite2(x0, y0) || !finite2(x1, y1)) return;
     const double minx = std::min(x0, x1), miny = std::min(y0, y1), maxx = std::max(x0, x1), maxy = std::max(y0, y1);
     if (off_area(minx, miny, maxx, maxy)) return;
-    sf::VertexArray& out = inside_area(static_cast<float>(minx), static_cast<float>(miny), static_cast<float>(maxx),
-                                       static_cast<float>(maxy))
-                               ? batch.lines
-                               : batch.lines_at_edge;
+    const bool inside = inside_area(static_cast<float>(minx), static_cast<float>(miny), static_cast<float>(maxx),
+                                    static_cast<float>(maxy));
+    sf::VertexArray& out = inside ? batch.lines : batch.lines_at_edge;
+    (inside ? batch.lines_runs : batch.lines_at_edge_runs).note(out, c.a);
     out.append(sf::Vertex({px_clamp(x0), px_clamp(y0)}, c));
     out.append(sf::Vertex({px_clamp(x1), px_clamp(y1)}, c));
 }
@@ -103,6 +104,12 @@ void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const s
         if (tex) v.texCoords = tex[k];
         out.append(v);
     }
+}
+
+void add_fill(const sf::Vector2f p[4], sf::Color c)
+{
+    batch.fills_runs.note(batch.fills, c.a);
+    add_quad(batch.fills, p, c);
 }
 
 double zoom_factor()
@@ -140,7 +147,7 @@ void add_wide_line(double x0, double y0, double x1, double y1, double width, sf:
     const double nx = -dy / len * width / 2, ny = dx / len * width / 2;
     const sf::Vector2f p[4] = {{px_clamp(x0 + nx), px_clamp(y0 + ny)}, {px_clamp(x1 + nx), px_clamp(y1 + ny)},
                                {px_clamp(x1 - nx), px_clamp(y1 - ny)}, {px_clamp(x0 - nx), px_clamp(y0 - ny)}};
-    add_quad(batch.fills, p, c);
+    add_fill(p, c);
 }
 
 // A line of length `len` from (x, y), turned clockwise from straight up by `turn_deg`.
@@ -175,7 +182,7 @@ bool plot_filledrect(float left, float top, float right, float bottom, std::int3
     const sf::Color c = to_sf(color);
     const sf::Vector2f p[4] = {{px_clamp(left), px_clamp(top)}, {px_clamp(right), px_clamp(top)},
                                {px_clamp(right), px_clamp(bottom)}, {px_clamp(left), px_clamp(bottom)}};
-    add_quad(batch.fills, p, c);
+    add_fill(p, c);
     return true;
 }
 
@@ -225,6 +232,78 @@ namespace {
 // from its exact place.
 enum SymbolKind { SYMBOL_VOR, SYMBOL_NDB, SYMBOL_KINDS };
 
+// The fixed-function alpha test (SFML draws through that pipeline and leaves the test alone):
+// fragments whose alpha is not above one half are dropped.
+class AlphaTestGl {
+public:
+    AlphaTestGl()
+    {
+        enable_ = reinterpret_cast<void (*)(GLenum)>(sf::Context::getFunction("glEnable"));
+        disable_ = reinterpret_cast<void (*)(GLenum)>(sf::Context::getFunction("glDisable"));
+        func_ = reinterpret_cast<void (*)(GLenum, GLclampf)>(sf::Context::getFunction("glAlphaFunc"));
+    }
+    bool usable() const { return enable_ && disable_ && func_; }
+    void begin() const
+    {
+        func_(GL_GREATER, 0.5f);
+        enable_(GL_ALPHA_TEST);
+    }
+    void end() const { disable_(GL_ALPHA_TEST); }
+
+private:
+    void (*enable_)(GLenum) = nullptr;
+    void (*disable_)(GLenum) = nullptr;
+    void (*func_)(GLenum, GLclampf) = nullptr;
+};
+
+// Looked up once a context is current (the first frame's).
+const AlphaTestGl& alpha_test_gl()
+{
+    static const AlphaTestGl gl;
+    return gl;
+}
+
+// Sprites and symbols whose texels are each wholly transparent or opaque, drawn in opaque
+// colours with nearest texels, come out the same through the alpha test without blending:
+// an opaque texel replaces the pixel as blending it would, a transparent one leaves it. Without
+// blending the rasteriser need not read the destination. Otherwise they are blended.
+void draw_sprites(sf::RenderTarget& rt, const sf::VertexArray& va, const sf::Texture& texture, bool binary_alpha)
+{
+    const AlphaTestGl& test = alpha_test_gl();
+    const bool unblended = binary_alpha && !texture.isSmooth() && test.usable();
+    if (unblended) test.begin();
+    rt.draw(va, sf::RenderStates(unblended ? sf::BlendNone : sf::BlendAlpha, sf::Transform(), &texture, nullptr));
+    if (unblended) test.end();
+}
+
+// Draws an untextured array run by run: opaque runs without blending, translucent ones blended.
+int draw_runs(sf::RenderTarget& rt, const sf::VertexArray& va, const OpacityRuns& runs)
+{
+    const std::size_t n = va.getVertexCount();
+    int calls = 0;
+    std::size_t start = 0;
+    bool translucent = false;
+    for (std::size_t k = 0; k <= runs.switches.size(); ++k) {
+        const std::size_t end = k < runs.switches.size() ? std::min(runs.switches[k], n) : n;
+        if (end > start) {
+            rt.draw(&va[start], end - start, va.getPrimitiveType(), sf::RenderStates(translucent ? sf::BlendAlpha : sf::BlendNone));
+            ++calls;
+        }
+        start = std::max(start, end);
+        translucent = !translucent;
+    }
+    return calls;
+}
+
+bool alpha_is_binary(const sf::Image& image)
+{
+    const sf::Vector2u size = image.getSize();
+    const std::uint8_t* px = image.getPixelsPtr();
+    for (std::size_t k = 0, n = static_cast<std::size_t>(size.x) * size.y; k < n; ++k)
+        if (px[4 * k + 3] != 0 && px[4 * k + 3] != 255) return false;
+    return true;
+}
+
 // The outline of a symbol centred at (x, y) px at zoom factor z, as the map's primitives draw it.
 void symbol_lines(SymbolKind kind, double x, double y, double z, sf::VertexArray& out)
 {
@@ -270,6 +349,7 @@ bool symbol_atlas(double z)
     if (!surface->symbols.loadFromImage(atlas)) return false;
     surface->symbols.setSmooth(false);
     static_assert(SYMBOL_KINDS == sizeof(Surface::symbol_ink) / sizeof(sf::IntRect));
+    surface->symbols_alpha_binary = alpha_is_binary(atlas);
     for (int k = 0; k < SYMBOL_KINDS; ++k) {
         int l = cell, t = cell, r = 0, b = 0;
         for (int y = 0; y < cell; ++y)
@@ -836,6 +916,7 @@ bool load_plane_into(Surface& s, const std::string& path, std::vector<std::strin
                     l = std::min(l, static_cast<int>(x)), t = std::min(t, static_cast<int>(y)),
                     r = std::max(r, static_cast<int>(x) + 1), b = std::max(b, static_cast<int>(y) + 1);
         s.plane_ink = r > l ? sf::IntRect(l, t, r - l, b - t) : sf::IntRect(0, 0, 0, 0);
+        s.plane_alpha_binary = alpha_is_binary(image);
     }
     if (!s.plane_ok) log_line("Error: Unable to load plane sprite ! ", deferred);
     return s.plane_ok;
@@ -858,7 +939,9 @@ void warm_up(Surface& s)
     line[1] = sf::Vertex({20, 12}, sf::Color::Green);
     rt.draw(fill);
     rt.draw(line);
+    rt.draw(line, sf::RenderStates(sf::BlendNone));  // opaque runs
     if (s.plane_ok) rt.draw(sprite, sf::RenderStates(&s.texture_plane));
+    if (s.plane_ok) draw_sprites(rt, sprite, s.texture_plane, s.plane_alpha_binary);
     if (s.font_ok) {
         sf::Text text("0", s.font, 12);
         text.setPosition(2, 14);
@@ -1032,6 +1115,7 @@ bool efis_compose_frame()
     return true;
 }
 
+
 bool efis_draw_frame()
 {
     if (!efis_surface_exists() || !app) return false;
@@ -1040,22 +1124,17 @@ bool efis_draw_frame()
     rt.clear(sf::Color::Black);
 
     int calls = 0;
-    if (batch.fills.getVertexCount()) rt.draw(batch.fills), ++calls;
-    if (batch.lines.getVertexCount()) rt.draw(batch.lines), ++calls;
-    if (batch.lines_at_edge.getVertexCount()) rt.draw(batch.lines_at_edge), ++calls;
+    calls += draw_runs(rt, batch.fills, batch.fills_runs);
+    calls += draw_runs(rt, batch.lines, batch.lines_runs);
+    calls += draw_runs(rt, batch.lines_at_edge, batch.lines_at_edge_runs);
     for (const sf::VertexArray* va : {&batch.symbols, &batch.symbols_at_edge}) {
         if (!va->getVertexCount()) continue;
-        rt.draw(*va, sf::RenderStates(&surface->symbols));
+        draw_sprites(rt, *va, surface->symbols, surface->symbols_alpha_binary);
         ++calls;
     }
-    if (batch.sprites.getVertexCount()) {
-        sf::RenderStates st(&surface->texture_plane);
-        rt.draw(batch.sprites, st);
-        ++calls;
-    }
-    if (batch.sprites_at_edge.getVertexCount()) {
-        sf::RenderStates st(&surface->texture_plane);
-        rt.draw(batch.sprites_at_edge, st);
+    for (const sf::VertexArray* va : {&batch.sprites, &batch.sprites_at_edge}) {
+        if (!va->getVertexCount()) continue;
+        draw_sprites(rt, *va, surface->texture_plane, surface->plane_alpha_binary);
         ++calls;
     }
     for (auto& [char_size, va] : batch.glyphs) {

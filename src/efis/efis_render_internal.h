@@ -39,6 +39,7 @@ struct Surface {
     sf::Texture texture_plane;
     bool plane_ok = false;
     sf::IntRect plane_ink;  // the symbol's non-transparent texels: its quads cover only these
+    bool plane_alpha_binary = false;  // every texel wholly transparent or opaque
     // Kerning of (size, previous, next character): FreeType is asked once per pair.
     std::unordered_map<std::uint64_t, float> kerning;
     std::array<std::unique_ptr<AsciiGlyphs>, 101> ascii;  // by character size, 1..100 px
@@ -50,6 +51,7 @@ struct Surface {
     // Each symbol's ink within its cell (texels, cell-relative): the quad covers only that, since
     // the software rasteriser pays for every pixel a textured quad covers, transparent or not.
     sf::IntRect symbol_ink[2];
+    bool symbols_alpha_binary = false;
 };
 extern std::unique_ptr<Surface> surface;
 
@@ -66,10 +68,33 @@ extern std::unique_ptr<Surface> surface;
 // therefore cut at the edges (efis_labels.cpp: they are axis-aligned, so their texture coordinates
 // cut with them), and lines and traffic sprites that reach past an edge go in small arrays of
 // their own, drawn straight after the others.
+//
+// Untextured primitives are nearly all opaque, and an opaque one is drawn without blending: the
+// same pixels (alpha 1 blends to the source exactly), but the rasteriser need not read the
+// destination. Each untextured array records where it switches between opaque and translucent
+// primitives, and is drawn run by run in its own order, so overlaps come out as before.
+struct OpacityRuns {
+    std::vector<std::size_t> switches;  // vertex indices where a run starts; the first run is opaque
+    bool translucent = false;           // the kind of the run being appended to
+    void note(const sf::VertexArray& va, std::uint8_t alpha)
+    {
+        if ((alpha != 255) != translucent) {
+            switches.push_back(va.getVertexCount());
+            translucent = !translucent;
+        }
+    }
+    void clear()
+    {
+        switches.clear();
+        translucent = false;
+    }
+};
+
 struct Batch {
     sf::VertexArray fills{sf::Quads};
     sf::VertexArray lines{sf::Lines};
     sf::VertexArray lines_at_edge{sf::Lines};
+    OpacityRuns fills_runs, lines_runs, lines_at_edge_runs;
     sf::VertexArray symbols{sf::Quads};
     sf::VertexArray symbols_at_edge{sf::Quads};
     sf::VertexArray sprites{sf::Quads};
@@ -81,6 +106,9 @@ struct Batch {
         fills.clear();
         lines.clear();
         lines_at_edge.clear();
+        fills_runs.clear();
+        lines_runs.clear();
+        lines_at_edge_runs.clear();
         symbols.clear();
         symbols_at_edge.clear();
         sprites.clear();
@@ -110,8 +138,10 @@ bool inside_area(float minx, float miny, float maxx, float maxy);
 
 void add_line(double x0, double y0, double x1, double y1, sf::Color c);
 // `at_edge`, when given, takes the quads that reach past an edge of the drawing area.
+// Untextured quads go through add_fill, which keeps the fills' opacity runs.
 void add_quad(sf::VertexArray& va, const sf::Vector2f p[4], sf::Color c, const sf::Vector2f* tex = nullptr,
               sf::VertexArray* at_edge = nullptr);
+void add_fill(const sf::Vector2f p[4], sf::Color c);
 // The map's zoom factor: userzoom (clamped) / 4.
 double zoom_factor();
 

@@ -157,7 +157,8 @@ TEST_F(EfisRender, KsfoBothModesAtEachRange)
         }
         // Fixes get labels (and can be clicked) only at 20 nm and less.
         for (int fix : s.fixes) EXPECT_EQ(app->targets[fix].plotted, c.range <= 20 && in_margin(app->targets[fix])) << fix;
-        EXPECT_LE(efis_last_draw_calls(), 12);
+        // Batched: one call per array, its opaque and translucent runs apart, whatever the content.
+        EXPECT_LE(efis_last_draw_calls(), 16);
     }
 }
 
