@@ -207,16 +207,14 @@ QSize drawing_area(int w, int h)
 
 bool efis_copy_frame_out(QImage& out)
 {
-    sf::Image img;
-    if (!efis_frame_image(img)) return false;
-    const sf::Vector2u s = img.getSize();
-    const int w = static_cast<int>(s.x), h = static_cast<int>(s.y);
-    // The picture's buffer is kept from frame to frame while the size stays.
-    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGBA8888)
-        out = QImage(w, h, QImage::Format_RGBA8888);
-    const std::uint8_t* src = img.getPixelsPtr();
-    for (int y = 0; y < h; ++y) std::memcpy(out.scanLine(y), src + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(w) * 4);
-    return true;
+    unsigned w = 0, h = 0;
+    efis_frame_size(w, h);
+    if (w == 0 || h == 0) return false;
+    // The picture's buffer is kept from frame to frame while the size stays; the frame is read
+    // straight into it.
+    if (out.width() != static_cast<int>(w) || out.height() != static_cast<int>(h) || out.format() != QImage::Format_RGBA8888)
+        out = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888);
+    return efis_copy_frame_pixels(out.bits(), w, h, static_cast<std::size_t>(out.bytesPerLine()));
 }
 
 const QImage& efis_panel_image()

@@ -1160,6 +1160,100 @@ bool efis_frame_image(sf::Image& out)
     return true;
 }
 
+void efis_frame_size(unsigned& width, unsigned& height)
+{
+    const sf::Vector2u size = efis_surface_exists() ? surface->rendertexture->getSize() : sf::Vector2u(0, 0);
+    width = size.x;
+    height = size.y;
+}
+
+namespace {
+#ifndef GL_PACK_INVERT_MESA
+#define GL_PACK_INVERT_MESA 0x8758
+#endif
+
+// What reading a texture back takes: looked up once (no context needed to look them up).
+struct ReadbackGl {
+    void (*get_integer)(GLenum, GLint*) = nullptr;
+    void (*bind_texture)(GLenum, GLuint) = nullptr;
+    void (*pixel_store)(GLenum, GLint) = nullptr;
+    void (*get_tex_level_parameter)(GLenum, GLint, GLenum, GLint*) = nullptr;
+    void (*get_tex_image)(GLenum, GLint, GLenum, GLenum, void*) = nullptr;
+    const GLubyte* (*get_string)(GLenum) = nullptr;
+    int pack_invert = -1;  // GL_MESA_pack_invert: -1 not asked yet
+    ReadbackGl()
+    {
+        get_integer = reinterpret_cast<decltype(get_integer)>(sf::Context::getFunction("glGetIntegerv"));
+        bind_texture = reinterpret_cast<decltype(bind_texture)>(sf::Context::getFunction("glBindTexture"));
+        pixel_store = reinterpret_cast<decltype(pixel_store)>(sf::Context::getFunction("glPixelStorei"));
+        get_tex_level_parameter =
+            reinterpret_cast<decltype(get_tex_level_parameter)>(sf::Context::getFunction("glGetTexLevelParameteriv"));
+        get_tex_image = reinterpret_cast<decltype(get_tex_image)>(sf::Context::getFunction("glGetTexImage"));
+        get_string = reinterpret_cast<decltype(get_string)>(sf::Context::getFunction("glGetString"));
+    }
+    bool usable() const
+    {
+        return get_integer && bind_texture && pixel_store && get_tex_level_parameter && get_tex_image && get_string;
+    }
+};
+
+ReadbackGl& readback_gl()
+{
+    static ReadbackGl gl;
+    return gl;
+}
+}  // namespace
+
+bool efis_copy_frame_pixels(std::uint8_t* dst, unsigned width, unsigned height, std::size_t stride)
+{
+    if (!efis_surface_exists() || !dst) return false;
+    sf::RenderTexture& rt = *surface->rendertexture;
+    const sf::Vector2u size = rt.getSize();
+    if (size.x != width || size.y != height || stride % 4 != 0 || stride < 4 * static_cast<std::size_t>(width)) return false;
+    ReadbackGl& gl = readback_gl();
+    if (gl.usable() && rt.setActive(true)) {
+        // The texture holds the picture bottom row first. Read straight into the caller's rows,
+        // turned by the driver where it can (GL_MESA_pack_invert), else through a kept buffer;
+        // SFML's copyToImage would allocate and copy the frame three times.
+        if (gl.pack_invert < 0) {
+            const GLubyte* ext = gl.get_string(GL_EXTENSIONS);
+            gl.pack_invert = ext && std::strstr(reinterpret_cast<const char*>(ext), "GL_MESA_pack_invert") ? 1 : 0;
+        }
+        GLint previous = 0;
+        gl.get_integer(GL_TEXTURE_BINDING_2D, &previous);
+        gl.bind_texture(GL_TEXTURE_2D, rt.getTexture().getNativeHandle());
+        GLint tw = 0, th = 0;
+        gl.get_tex_level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+        gl.get_tex_level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+        // A texture padded to a power of two: SFML's own path below.
+        const bool exact = tw == static_cast<GLint>(width) && th == static_cast<GLint>(height);
+        if (exact) {
+            gl.pixel_store(GL_PACK_ALIGNMENT, 4);
+            if (gl.pack_invert) {
+                gl.pixel_store(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
+                gl.pixel_store(GL_PACK_INVERT_MESA, 1);
+                gl.get_tex_image(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst);
+                gl.pixel_store(GL_PACK_INVERT_MESA, 0);
+                gl.pixel_store(GL_PACK_ROW_LENGTH, 0);
+            } else {
+                std::vector<std::uint8_t>& rows = surface->readback;
+                rows.resize(static_cast<std::size_t>(width) * height * 4);
+                gl.get_tex_image(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+                for (unsigned y = 0; y < height; ++y)
+                    std::memcpy(dst + y * stride, rows.data() + static_cast<std::size_t>(height - 1 - y) * width * 4,
+                                static_cast<std::size_t>(width) * 4);
+            }
+        }
+        gl.bind_texture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        if (exact) return true;
+    }
+    const sf::Image image = rt.getTexture().copyToImage();
+    for (unsigned y = 0; y < height; ++y)
+        std::memcpy(dst + y * stride, image.getPixelsPtr() + static_cast<std::size_t>(y) * width * 4,
+                    static_cast<std::size_t>(width) * 4);
+    return true;
+}
+
 bool efis_save_frame(const std::string& path)
 {
     sf::Image img;

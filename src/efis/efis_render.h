@@ -7,6 +7,7 @@
 // never exists, every drawing call returns at once and the rest of the program runs on.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ bool efis_compose_frame();
 bool efis_draw_frame();
 // Copies the last frame out; false without a surface.
 bool efis_frame_image(sf::Image& out);
+// The last frame's size in px; 0 x 0 without a surface.
+void efis_frame_size(unsigned& width, unsigned& height);
+// Copies the last frame straight into `dst` (RGBA bytes, top row first, `stride` bytes from row to
+// row, a multiple of 4 and at least 4 x width), sized as efis_frame_size says; false without a
+// surface or for another size.
+bool efis_copy_frame_pixels(std::uint8_t* dst, unsigned width, unsigned height, std::size_t stride);
 // The last frame saved by file extension (png, jpg, bmp, tga); false without a surface.
 bool efis_save_frame(const std::string& path);
 

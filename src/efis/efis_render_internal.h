@@ -52,6 +52,7 @@ struct Surface {
     // the software rasteriser pays for every pixel a textured quad covers, transparent or not.
     sf::IntRect symbol_ink[2];
     bool symbols_alpha_binary = false;
+    std::vector<std::uint8_t> readback;  // the frame bottom row first, when rows are turned here
 };
 extern std::unique_ptr<Surface> surface;
 

@@ -567,6 +567,32 @@ QApplication& qt_application()
 
 // The panel shows the frame 1:1: the picture widget is the drawing area's size and its grab holds
 // the red overlay in its top left corner, as the saved picture does.
+// The frame read straight into a caller's rows: each row as the saved picture has it, top row
+// first, nothing written past a row into the padding; another size is refused untouched.
+TEST_F(EfisRender, FramePixelsCopiedIntoRowsOfAnyStride)
+{
+    ksfo();
+    mapmode = 1;
+    const sf::Image img = frame("copy_out");
+    unsigned w = 0, h = 0;
+    efis_frame_size(w, h);
+    ASSERT_EQ(sf::Vector2u(w, h), img.getSize());
+    const std::size_t row = std::size_t(w) * 4;
+    for (const std::size_t stride : {row, row + 12}) {
+        SCOPED_TRACE(stride);
+        std::vector<std::uint8_t> buf(stride * h, 0xA5);
+        ASSERT_TRUE(efis_copy_frame_pixels(buf.data(), w, h, stride));
+        for (unsigned y = 0; y < h; ++y) {
+            ASSERT_EQ(std::memcmp(buf.data() + y * stride, img.getPixelsPtr() + y * row, row), 0) << "row " << y;
+            for (std::size_t k = row; k < stride; ++k) ASSERT_EQ(buf[y * stride + k], 0xA5) << "row " << y;
+        }
+    }
+    std::vector<std::uint8_t> buf((w + 1) * 4 * h, 0xA5);
+    EXPECT_FALSE(efis_copy_frame_pixels(buf.data(), w + 1, h, (w + 1) * 4));
+    EXPECT_FALSE(efis_copy_frame_pixels(buf.data(), w, h, row - 4));
+    EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](std::uint8_t b) { return b == 0xA5; }));
+}
+
 TEST_F(EfisRender, PanelShowsTheFrame)
 {
     qt_application();
@@ -621,6 +647,7 @@ TEST_F(EfisRender, PanelSurfaceMadeWhileTicksRun)
     ASSERT_TRUE(alertmode);
     EXPECT_TRUE(efis_surface_building());  // only the main thread takes it over
     size_EFIS(320, 330);                   // resized before the surface is there
+    efis_set_pacing_clock(nullptr);        // no frame due later from an earlier test's tick
     panel_hook = efis_on_frame;
     efis_on_frame = count_frame;
     frames_drawn = 0;
