@@ -322,21 +322,30 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
     return std::string(i.param.aircraft) + "_" + weather_name(i.param.weather);
 }
 
-// Measured limits where the landings miss the box after tuning: in the crosswind with light
-// turbulence a gust in the flare lengthens the float or adds sink. Measured: the jet 1.85 m/s on
-// the landing on the fixes with seed 3 (1.64 m/s at most on its touch-and-go laps), and a float to
-// 663 m past the threshold on its `fly ilslanding` with seed 1. Before the vertical gusts took the
-// ground's shorter scale the jet touched down with up to 2.28 m/s; before its approach speed, flare
-// and throttle-zero heights and climb gain were tuned, 97 to 726 m past with up to 2.62 m/s. The
-// light single lands in the box (at most 1.79 m/s, its `fly ilslanding` with seed 1; 1.89 m/s
-// while it closed its throttle at 3 m instead of 2 m).
-constexpr double GUST_MAX_PAST_M = 680.0;
-constexpr double B747_GUST_SINK_MPS = 1.9;
+// The two jet landings that miss the box in the crosswind with light turbulence, each allowed only
+// the figure it misses, as measured (each case run in its own process, as ctest runs it): on its
+// `fly ilslanding` with seed 1 a gust at the end of the flare holds the sink at 0.7 m/s from 7 m
+// down (1.5 asked) and it floats to 663 m past the threshold; on the landing on the fixes with
+// seed 3 a gust stops the descent about 9 m up in the flare, the climb integral winds nose-down
+// over the 4 s float and the sink runs past the 1.5 asked just at the wheels: 1.85 m/s. Every
+// other jet landing here is held to the box. Changes that took either one into the box moved
+// another case out: approach 150 or 155 kt, throttle closed at 40 or 50 m, flare at 12 or 16 m,
+// climb gain 4, the climb integral held in the flare. Before the vertical gusts took the ground's
+// shorter scale the jet touched down with up to 2.28 m/s; before its approach speed, flare and
+// throttle-zero heights and climb gain were tuned, 97 to 726 m past with up to 2.62 m/s.
+constexpr double B747_ILS_SEED1_MAX_PAST_M = 680.0;
+constexpr double B747_FIXES_SEED3_SINK_MPS = 1.9;
 
-Box gust_box(double sink_mps)
+Box past_allowed(double max_past_m)
 {
     Box b;
-    b.max_past_m = GUST_MAX_PAST_M;
+    b.max_past_m = max_past_m;
+    return b;
+}
+
+Box sink_allowed(double sink_mps)
+{
+    Box b;
     b.sink_mps = sink_mps;
     return b;
 }
@@ -394,7 +403,7 @@ const LandingCase ils_cases[] = {
     {"c172", 90, still, Box{}},
     {"c172", 90, crosswind(1), Box{}},
     {"b747", 200, still, Box{}},
-    {"b747", 200, crosswind(1), gust_box(B747_GUST_SINK_MPS)},
+    {"b747", 200, crosswind(1), past_allowed(B747_ILS_SEED1_MAX_PAST_M)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, IlsLanding, ::testing::ValuesIn(ils_cases), landing_name);
@@ -498,11 +507,11 @@ const LandingCase autolanding_cases[] = {
     {"c172", 90, crosswind(4), Box{}},
     {"c172", 90, crosswind(5), Box{}},
     {"b747", 200, still, Box{}},
-    {"b747", 200, crosswind(1), gust_box(B747_GUST_SINK_MPS)},
-    {"b747", 200, crosswind(2), gust_box(B747_GUST_SINK_MPS)},
-    {"b747", 200, crosswind(3), gust_box(B747_GUST_SINK_MPS)},
-    {"b747", 200, crosswind(4), gust_box(B747_GUST_SINK_MPS)},
-    {"b747", 200, crosswind(5), gust_box(B747_GUST_SINK_MPS)},
+    {"b747", 200, crosswind(1), Box{}},
+    {"b747", 200, crosswind(2), Box{}},
+    {"b747", 200, crosswind(3), sink_allowed(B747_FIXES_SEED3_SINK_MPS)},
+    {"b747", 200, crosswind(4), Box{}},
+    {"b747", 200, crosswind(5), Box{}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, Autolanding, ::testing::ValuesIn(autolanding_cases), landing_name);
@@ -652,7 +661,7 @@ const LandingCase touchandgo_cases[] = {
     {"c172", 90, still, Box{}},
     {"c172", 90, crosswind(3), Box{}},
     {"b747", 200, still, Box{}},
-    {"b747", 200, crosswind(3), gust_box(B747_GUST_SINK_MPS)},
+    {"b747", 200, crosswind(3), Box{}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, TouchAndGo, ::testing::ValuesIn(touchandgo_cases), landing_name);
