@@ -51,6 +51,7 @@ Autopilot::Autopilot() : AutopilotRecord{}
 {
     init_panel_state();
     timeacc = 1.0;
+    lastbanksetval = 0.0;  // a new autopilot's bank law slews from neutral aileron
 }
 
 Autopilot* create_autopilot()
