@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the EFIS drawing files (efis_render.cpp: primitives, map, surfaces; efis_labels.cpp:
-// text and map labels; efis_pages.cpp: the text pages): the SFML surface, the batches of the frame
-// being composed and the primitives that fill them. Not for use outside src/efis.
+// Shared by the EFIS drawing files (efis_render.cpp: primitives and map; efis_surface.cpp: the
+// surface, drawing the batches, copy-out; efis_labels.cpp: text and map labels; efis_pages.cpp: the
+// text pages): the SFML surface, the batches of the frame being composed and the primitives that
+// fill them. Not for use outside src/efis.
 
 #include <SFML/Graphics.hpp>
 
@@ -55,6 +56,8 @@ struct Surface {
     std::vector<std::uint8_t> readback;  // the frame bottom row first, when rows are turned here
 };
 extern std::unique_ptr<Surface> surface;
+// True when every pixel of the image is wholly transparent or wholly opaque.
+bool alpha_is_binary(const sf::Image& image);
 
 // Primitives are batched as quads (4 vertices, not the 6 of two triangles) and left out when they
 // lie wholly outside the drawing area: with thousands of labels on the map the software
@@ -119,6 +122,8 @@ struct Batch {
     }
 };
 extern Batch batch;
+// What the frame being composed plotted (efis_plotted).
+extern std::vector<EfisPlotted> plotted_list;
 
 sf::Color to_sf(std::int32_t c, std::uint8_t alpha = 255);
 bool finite2(double a, double b);
