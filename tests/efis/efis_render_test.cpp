@@ -70,6 +70,13 @@ protected:
     {
         if (!app) create_autopilot();
         if (!efis_display_available()) return;
+        make_test_surface();
+    }
+
+    // The tests' own surface of the drawing area's size, with the font and the aircraft symbol;
+    // the panel tests make it again after their panel took its own.
+    static void make_test_surface()
+    {
         ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
         efis_load_font();
         efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
@@ -629,9 +636,7 @@ TEST_F(EfisRender, PanelShowsTheFrame)
     efis_on_frame = panel_hook;
     destroy_efis_panel();
     // The tests above draw into a surface of their own again.
-    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
-    efis_load_font();
-    efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+    make_test_surface();
 }
 
 // The panel's surface is made on a worker thread while the ticks run: a tick before it is ready
@@ -675,9 +680,7 @@ TEST_F(EfisRender, PanelSurfaceMadeWhileTicksRun)
     destroy_efis_panel();
     EXPECT_FALSE(efis_surface_exists());
     alertmode = false;
-    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
-    efis_load_font();
-    efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+    make_test_surface();
 }
 
 // A hidden panel (a headless run) copies its frame out only when it is asked for: what it hands
@@ -722,14 +725,14 @@ TEST_F(EfisRender, HiddenPanelHandsOutItsLastFrame)
         sf::Image shown_sf;  // RGBA rows of 4-byte pixels: no padding between them
         shown_sf.create(unsigned(shown.width()), unsigned(shown.height()), shown.constBits());
         const int red = count_color(shown_sf, sf::Color::Red, 0, 0, shown.width(), shown.height());
-        if (red_before >= 0) EXPECT_LT(red, red_before);  // the later frame, not the first one
+        if (red_before >= 0) {
+            EXPECT_LT(red, red_before);  // the later frame, not the first one
+        }
         red_before = red;
     }
     alertmode = false;
     destroy_efis_panel();
-    ASSERT_TRUE(efis_create_surface(AREA_W, AREA_H));
-    efis_load_font();
-    efis_load_plane(SKYVANE_TEST_SOURCE_DIR "/images/plane.gif");
+    make_test_surface();
 }
 
 // ---- pacing on an injected clock --------------------------------------------------------------
