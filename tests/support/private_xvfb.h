@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +18,7 @@
 #include <thread>
 
 // Starts Xvfb and sets DISPLAY to it. The server's pid, or -1 when it could not be started
-// (no Xvfb installed): DISPLAY is then left alone.
+// (no Xvfb installed, or the server ended before it listened): DISPLAY is then left alone.
 inline pid_t start_private_xvfb()
 {
     int fds[2];
@@ -41,7 +42,10 @@ inline pid_t start_private_xvfb()
     char buf[32] = "";
     ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
     close(fds[0]);
-    if (n <= 0) return -1;
+    if (n <= 0) {
+        if (pid > 0) waitpid(pid, nullptr, 0);  // it ended without reporting a display
+        return -1;
+    }
     buf[n] = 0;
     buf[std::strcspn(buf, "\n")] = 0;
     setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
@@ -76,8 +80,10 @@ inline bool ensure_x_display()
     if (x_display_opens()) return true;
     unsetenv("DISPLAY");
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // No Xvfb installed, or a server that ended before it listened (a loaded machine has
+        // seen one): tried again, three times in all.
         const pid_t pid = start_private_xvfb();
-        if (pid < 0) return false;  // no Xvfb installed
+        if (pid < 0) continue;
         // The server reports its number once it listens; a loaded machine may still be slow to
         // answer the first connection.
         for (int wait = 0; wait < 50; ++wait) {
