@@ -378,6 +378,7 @@ bool efis_plane_loaded()
     finish_building();
     return surface && surface->plane_ok;
 }
+
 bool efis_draw_frame()
 {
     if (!efis_surface_exists() || !app) return false;

@@ -572,8 +572,16 @@ QApplication& qt_application()
     return application;
 }
 
-// The panel shows the frame 1:1: the picture widget is the drawing area's size and its grab holds
-// the red overlay in its top left corner, as the saved picture does.
+// The EFIS panel (300 x 310 px) over the KSFO scene; it makes a surface of its own.
+bool open_ksfo_panel()
+{
+    qt_application();
+    ksfo();
+    efisfullwidth = 300;
+    efisfullheight = 310;
+    return create_efis_panel(nullptr);
+}
+
 // The frame read straight into a caller's rows: each row as the saved picture has it, top row
 // first, nothing written past a row into the padding; another size is refused untouched.
 TEST_F(EfisRender, FramePixelsCopiedIntoRowsOfAnyStride)
@@ -600,13 +608,11 @@ TEST_F(EfisRender, FramePixelsCopiedIntoRowsOfAnyStride)
     EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](std::uint8_t b) { return b == 0xA5; }));
 }
 
+// The panel shows the frame 1:1: the picture widget is the drawing area's size and its grab holds
+// the red overlay in its top left corner, as the saved picture does.
 TEST_F(EfisRender, PanelShowsTheFrame)
 {
-    qt_application();
-    ksfo();
-    efisfullwidth = 300;
-    efisfullheight = 310;
-    ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_TRUE(open_ksfo_panel());
     ASSERT_TRUE(efis_surface_exists());  // made on a worker thread: waited for here
     initialWidth = INITIAL_W;
     initialHeight = INITIAL_H;
@@ -644,11 +650,7 @@ TEST_F(EfisRender, PanelShowsTheFrame)
 // text) and the size the panel was given meanwhile.
 TEST_F(EfisRender, PanelSurfaceMadeWhileTicksRun)
 {
-    qt_application();
-    ksfo();
-    efisfullwidth = 300;
-    efisfullheight = 310;
-    ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_TRUE(open_ksfo_panel());
     ASSERT_TRUE(alertmode);
     EXPECT_TRUE(efis_surface_building());  // only the main thread takes it over
     size_EFIS(320, 330);                   // resized before the surface is there
@@ -687,11 +689,7 @@ TEST_F(EfisRender, PanelSurfaceMadeWhileTicksRun)
 // out then is the last frame drawn, pixel for pixel, after one frame or after several.
 TEST_F(EfisRender, HiddenPanelHandsOutItsLastFrame)
 {
-    qt_application();
-    ksfo();
-    efisfullwidth = 300;
-    efisfullheight = 310;
-    ASSERT_TRUE(create_efis_panel(nullptr));
+    ASSERT_TRUE(open_ksfo_panel());
     ASSERT_TRUE(efis_surface_exists());
     hEfisWindow->hide();
     auto same_as_drawn = [](const QImage& shown) {
