@@ -37,6 +37,7 @@ constexpr double STEP_DELAY_S = 5.0;         // standing still before the taxi e
 constexpr double MIN_SLOPE_DISTANCE_M = 100.0;
 // ... and no slope asks for more sink than this.
 constexpr double MAX_SLOPE_SINK_MPS = 15.0;
+constexpr double FIXES_AIM_PAST_THRESHOLD_M = 50.0;  // where the slope of a landing on fixes meets the runway
 constexpr double ENTRY_CAPTURE_M = 2000.0;   // ILS set-up: entry points count as reached here
 
 void announce(const char* text) { add_keyb_buffer(text, 1); }
@@ -256,8 +257,9 @@ void takeoff_aircraft(Autopilot& a)
 }
 
 // The descent to the runway of touch-and-go and autolanding: a straight slope to the threshold
-// elevation, throttle to zero and the flare over the last metres. Returns true below the
-// throttle-zero height.
+// elevation aimed 50 m past the threshold (like every slope, dividing by at least 100 m and asking
+// at most 15 m/s of sink: high over the threshold it asked for hundreds), throttle to zero and the
+// flare over the last metres. Returns true below the throttle-zero height.
 bool touch_profile(Autopilot& a)
 {
     a.finaldistance = CalcSphericalDistance(VECTOR3{a.longitude, a.latitude, 0.0},
@@ -265,7 +267,8 @@ bool touch_profile(Autopilot& a)
                       RADIUS_EARTH;
     a.targetaltitude = a.finalelev * FEET;
     update_alt_display();
-    double climb = -(a.altitude - a.targetaltitude) / (a.finaldistance + 50.0) * a.groundspeed;
+    const double to_aim = std::max(a.finaldistance + FIXES_AIM_PAST_THRESHOLD_M, MIN_SLOPE_DISTANCE_M);
+    double climb = std::max(-(a.altitude - a.targetaltitude) / to_aim * a.groundspeed, -MAX_SLOPE_SINK_MPS);
     const bool throttle_zero = a.altitude < a.targetaltitude + speedzeroheight;
     if (throttle_zero) climb = -3.0;
     if (a.altitude < a.targetaltitude + flareheight) climb = -1.5;

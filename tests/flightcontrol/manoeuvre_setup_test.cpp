@@ -501,6 +501,32 @@ TEST_F(ManoeuvreSetup, TouchAndGoRollsByTheRunwayLengthBeforeGoingAround)
     }
 }
 
+// The last slope of a landing on fixes aims 50 m past the threshold, over at least 100 m, and asks
+// for no more than 15 m/s of sink however high the aircraft is over the threshold.
+TEST_F(ManoeuvreSetup, LandingSlopeOnTheFixesIsBounded)
+{
+    const struct {
+        double before_threshold_m, above_m, groundspeed_mps, climb_mps;
+    } cases[] = {
+        {2000.0, 150.0, 70.0, -150.0 / 2050.0 * 70.0},  // the slope itself
+        {30.0, 35.0, 25.0, -35.0 / 100.0 * 25.0},       // 80 m to the aim counts as 100
+        {0.0, 200.0, 80.0, -15.0},                      // 200 m over the threshold
+    };
+    run_seconds(1.5);
+    Autopilot& a = *app;
+    for (const auto& c : cases) {
+        tracking_off();
+        ASSERT_TRUE(command("fly al KTST 07"));
+        trackingtarget = ltrackingtarget = 3;  // on the final leg
+        a.latitude = (a.finallat - c.before_threshold_m / 111195.0) * RAD;
+        a.longitude = a.finallon * RAD;
+        a.altitude = a.finalelev * FEET + c.above_m;
+        a.groundspeed = c.groundspeed_mps;
+        run_cycles(1);
+        EXPECT_NEAR(a.targetclimb, c.climb_mps, 0.05) << c.before_threshold_m << " m before, " << c.above_m << " m up";
+    }
+}
+
 TEST_F(ManoeuvreSetup, FinalsHandsTheAircraftOverAfterFixThree)
 {
     run_seconds(1.5);
