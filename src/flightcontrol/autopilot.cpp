@@ -28,6 +28,7 @@ double holdingbase_leg = 5.0;
 double takeoff_climb = 0.0;
 double bank_proportional = 0.0;
 double climbpitch_proportional = 0.0;
+double climbpitch_derivative = 1.0;
 double throttle_proportional = 0.0;
 double flareheight = 0.0;
 double speedzeroheight = 0.0;
@@ -42,6 +43,7 @@ void set_default_aircraft_performance()
     takeoff_climb = 1500.0;
     bank_proportional = 3.0;
     climbpitch_proportional = 4.0;
+    climbpitch_derivative = 1.0;
     throttle_proportional = 5.0;
     flareheight = 15.0;
     speedzeroheight = 25.0;

@@ -299,6 +299,7 @@ extern double holdingbase_leg;          // nm
 extern double takeoff_climb;            // ft/min
 extern double bank_proportional;        // gain
 extern double climbpitch_proportional;  // gain
+extern double climbpitch_derivative;    // gain at rate 1, the rate table scales it
 extern double throttle_proportional;    // gain
 extern double flareheight;              // m above touchdown elevation
 extern double speedzeroheight;          // m above touchdown elevation

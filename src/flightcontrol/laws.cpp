@@ -141,7 +141,9 @@ void Autopilot::adjustclimbpitch()
     // reloads the start gains).
     if (!climb_gains_given.p) adj.set[2].p = climbpitch_proportional * g.p_factor;
     if (!climb_gains_given.i) adj.set[2].i = g.i;
-    if (!climb_gains_given.d) adj.set[2].d = g.d;
+    // An aircraft whose flight path follows the elevator slowly (the jet) takes a larger derivative
+    // gain: with the table's alone its flare overshoots, floating or sinking hard in gusts.
+    if (!climb_gains_given.d) adj.set[2].d = g.d * climbpitch_derivative;
     const double P = adj.set[2].p * e;
     const double I = adj.set[2].i * climberror;
     const double D = dt > 0.0 ? adj.set[2].d * (e - lclimbdelta) / dt : 0.0;

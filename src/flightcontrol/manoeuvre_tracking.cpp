@@ -504,7 +504,12 @@ void steer_centre_line(Autopilot& a)
     const double d = CalcSphericalDistance(threshold, own) * RADIUS_EARTH;
     const double bearing = -CalcSphericalBearing(threshold, own) * DEG;
     const double right_m = d * std::sin((bearing - course) * RAD);  // + right of the centre line
-    const double lookahead_m = std::max(a.groundspeed, 10.0) * CENTRE_LINE_LOOKAHEAD_S;
+    // Near the threshold the look ahead shortens to half, so that a gust's offset over the last
+    // kilometre is taken out before the wheels touch (at 20 s the light single touched down 14 m
+    // beside the centre line); far out the gentler intercept stays.
+    const double speed = std::max(a.groundspeed, 10.0);
+    const double lookahead_m =
+        std::clamp(d / 4.0, speed * CENTRE_LINE_LOOKAHEAD_S / 2.0, speed * CENTRE_LINE_LOOKAHEAD_S);
     const double correction = std::clamp(-std::atan2(right_m, lookahead_m) * DEG, -CENTRE_LINE_MAX_CORRECTION_DEG,
                                          CENTRE_LINE_MAX_CORRECTION_DEG);
     double drift = 0.0;  // deg, + to the right: the crab angle that holds the course

@@ -94,10 +94,11 @@ bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed
         }
     }
     if (f.size() < 7 || f[0].empty() || f[1].empty()) return false;
-    // Fields 3 to 14: a number, missing (absent or empty), or unreadable.
-    std::optional<double> num[14];
-    bool present[14] = {};
-    for (std::size_t i = 2; i < 14; ++i) {
+    // Fields 3 to 15: a number, missing (absent or empty), or unreadable.
+    constexpr std::size_t FIELDS = 15;
+    std::optional<double> num[FIELDS];
+    bool present[FIELDS] = {};
+    for (std::size_t i = 2; i < FIELDS; ++i) {
         present[i] = i < f.size() && !f[i].empty();
         if (!present[i]) continue;
         num[i] = whole_number(f[i]);
@@ -126,13 +127,14 @@ bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed
                 {&a.climbpitch_proportional, 4, 4},
                 {&a.throttle_proportional, 5, 5},
                 {&a.flareheight, 15, 15},
-                {&a.speedzeroheight, 25, 25}};
-    for (std::size_t i = 0; i < 5; ++i) {
+                {&a.speedzeroheight, 25, 25},
+                {&a.climbpitch_derivative, 1, 1}};
+    for (std::size_t i = 0; i < 6; ++i) {
         const std::size_t k = 9 + i;
         *rest[i].field = !present[k] ? rest[i].if_missing : *num[k] > 0.1 ? *num[k] : rest[i].if_too_small;
     }
     bool all = true;
-    for (std::size_t i = 7; i < 14; ++i) all = all && present[i];
+    for (std::size_t i = 7; i < 14; ++i) all = all && present[i];  // the 15th is optional
     out = a;
     if (completed) *completed = !all;
     if (completed_line) {
@@ -146,6 +148,7 @@ bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed
                       static_cast<int>(a.climbpitch_proportional), static_cast<int>(a.throttle_proportional),
                       static_cast<int>(a.flareheight), static_cast<int>(a.speedzeroheight));
         *completed_line = f[0] + "," + f[1] + "," + numbers;
+        if (present[14]) completed_line->append(",").append(std::to_string(static_cast<int>(a.climbpitch_derivative)));
     }
     return true;
 }

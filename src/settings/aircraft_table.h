@@ -19,6 +19,7 @@ struct AIRCRAFT {
     double throttle_proportional;
     double flareheight;           // m above the touchdown elevation
     double speedzeroheight;       // m above the touchdown elevation
+    double climbpitch_derivative;  // the climb law's derivative gain at rate 1 (1 unless given)
 };
 
 inline constexpr int MAX_AIRCRAFTS = 640;
@@ -27,12 +28,14 @@ extern AIRCRAFT aircrafts[MAX_AIRCRAFTS];  // zero-filled; empty slots have an e
 inline constexpr const char* AIRCRAFT_SECTION = "Skyvane.Aircraft";
 
 // Reads one definition "title,model,takeoff,approach,cruise,minimum,holding leg[,takeoff climb,
-// is helicopter,bank gain,climb gain,throttle gain,flare height,speed-zero height]". Fields keep
-// their places: an empty field counts as missing. Fields 3 to 14 are whole numbers (a fraction is
-// dropped). Missing ones of 8 to 14 take their defaults and set *completed, and `completed_line`
-// receives the definition with all 14 fields. A gain or height of 0.1 or less takes its default
-// too. False, with `out` cleared, when the title, model or one of fields 3 to 7 is missing or a
-// number field holds something else than a number.
+// is helicopter,bank gain,climb gain,throttle gain,flare height,speed-zero height[,climb
+// derivative gain]]". Fields keep their places: an empty field counts as missing. Fields 3 to 15
+// are whole numbers (a fraction is dropped). Missing ones of 8 to 14 take their defaults and set
+// *completed, and `completed_line` receives the definition with all 14 fields (and the 15th when
+// given). A gain or height of 0.1 or less takes its default too; the optional derivative gain's is
+// 1, the climb law's own. False, with `out` cleared, when the title, model or one of fields 3 to 7
+// is missing or a number field holds something else than a number. Fields after the 15th are
+// ignored.
 bool parse_aircraft_definition(const char* value, AIRCRAFT& out, bool* completed = nullptr,
                                std::string* completed_line = nullptr);
 

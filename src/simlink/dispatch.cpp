@@ -125,6 +125,7 @@ void apply_aircraft_definition(const AIRCRAFT& d)
     app->helicopter = d.isheli ? 1 : 0;
     bank_proportional = d.bank_proportional;
     climbpitch_proportional = d.climbpitch_proportional;
+    climbpitch_derivative = d.climbpitch_derivative;
     throttle_proportional = d.throttle_proportional;
     flareheight = d.flareheight;
     speedzeroheight = d.speedzeroheight;

@@ -181,6 +181,7 @@ TEST_F(SettingsCommands, GivenClimbGainsStayUntilTheStartGainsAreReloaded)
         std::vector<const char*> lines;  // typed in order
         bool reload_after;              // init_adjusts after the lines (aircraft or rate change)
         double p, i, d;                 // the gains the law must use
+        double aircraft_d = 1.0;        // the aircraft's derivative gain
     } cases[] = {
         {"nothing given: rate 1 table", 1.0, {}, false, K, 0.01, 1.0},
         {"cp at rate 1", 1.0, {"set cp 0.2"}, false, 0.2, 0.01, 1.0},
@@ -190,12 +191,16 @@ TEST_F(SettingsCommands, GivenClimbGainsStayUntilTheStartGainsAreReloaded)
         {"speed units reload", 1.0, {"set cp 0.2", "set cd 0.5", "set speedunits knots"}, false, K, 0.01, 1.0},
         {"aircraft or rate change reloads", 1.0, {"set cp 0.2", "set ci 0.03"}, true, K, 0.01, 1.0},
         {"a gain given after the reload stays", 1.0, {"set speedunits knots", "set cd 0.4"}, false, K, 0.01, 0.4},
+        {"the aircraft's derivative gain at rate 1", 1.0, {}, false, K, 0.01, 5.0, 5.0},
+        {"the aircraft's derivative gain at rate 4", 4.0, {}, false, K / 3.0, 0.01, 0.5, 5.0},
+        {"cd given beats the aircraft's", 1.0, {"set cd 0.5"}, false, K, 0.01, 0.5, 5.0},
     };
-    const double saved_k = climbpitch_proportional, saved_rate = timeacc;
+    const double saved_k = climbpitch_proportional, saved_kd = climbpitch_derivative, saved_rate = timeacc;
     climbpitch_proportional = K;
     display_debug_str = 1;  // the law writes its terms into dbg_str
     for (const auto& c : cases) {
         timeacc = c.rate;
+        climbpitch_derivative = c.aircraft_d;
         init_adjusts();
         for (const char* line : c.lines) ASSERT_TRUE(run(line)) << c.name << ": " << line;
         if (c.reload_after) init_adjusts();
@@ -220,6 +225,7 @@ TEST_F(SettingsCommands, GivenClimbGainsStayUntilTheStartGainsAreReloaded)
     }
     display_debug_str = 0;
     climbpitch_proportional = saved_k;
+    climbpitch_derivative = saved_kd;
     timeacc = saved_rate;
     init_adjusts();
 }

@@ -4,8 +4,7 @@
 // printed so that a failure shows how far off it was.
 //
 // Matrix: still air, and 15 kt crosswind with light turbulence. The landings (where the wind
-// matters most) take the crosswind with two seeds; the long manoeuvres (circuits, holding) one, so
-// that the whole file stays within about four minutes in the sanitized build.
+// matters most) take the crosswind with seeds 1 to 5; the long manoeuvres (circuits, holding) one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,34 +321,6 @@ std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
     return std::string(i.param.aircraft) + "_" + weather_name(i.param.weather);
 }
 
-// The two jet landings that miss the box in the crosswind with light turbulence, each allowed only
-// the figure it misses, as measured (each case run in its own process, as ctest runs it): on its
-// `fly ilslanding` with seed 1 a gust at the end of the flare holds the sink at 0.7 m/s from 7 m
-// down (1.5 asked) and it floats to 663 m past the threshold; on the landing on the fixes with
-// seed 3 a gust stops the descent about 9 m up in the flare, the climb integral winds nose-down
-// over the 4 s float and the sink runs past the 1.5 asked just at the wheels: 1.85 m/s. Every
-// other jet landing here is held to the box. Changes that took either one into the box moved
-// another case out: approach 150 or 155 kt, throttle closed at 40 or 50 m, flare at 12 or 16 m,
-// climb gain 4, the climb integral held in the flare. Before the vertical gusts took the ground's
-// shorter scale the jet touched down with up to 2.28 m/s; before its approach speed, flare and
-// throttle-zero heights and climb gain were tuned, 97 to 726 m past with up to 2.62 m/s.
-constexpr double B747_ILS_SEED1_MAX_PAST_M = 680.0;
-constexpr double B747_FIXES_SEED3_SINK_MPS = 1.9;
-
-Box past_allowed(double max_past_m)
-{
-    Box b;
-    b.max_past_m = max_past_m;
-    return b;
-}
-
-Box sink_allowed(double sink_mps)
-{
-    Box b;
-    b.sink_mps = sink_mps;
-    return b;
-}
-
 class IlsLanding : public Manoeuvres, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
@@ -400,10 +371,10 @@ TEST_P(IlsLanding, FromTheApproachEntryToAStopOnTheRunway)
 }
 
 const LandingCase ils_cases[] = {
-    {"c172", 90, still, Box{}},
-    {"c172", 90, crosswind(1), Box{}},
-    {"b747", 200, still, Box{}},
-    {"b747", 200, crosswind(1), past_allowed(B747_ILS_SEED1_MAX_PAST_M)},
+    {"c172", 90, still, Box{}},         {"c172", 90, crosswind(1), Box{}},  {"c172", 90, crosswind(2), Box{}},
+    {"c172", 90, crosswind(3), Box{}},  {"c172", 90, crosswind(4), Box{}},  {"c172", 90, crosswind(5), Box{}},
+    {"b747", 200, still, Box{}},        {"b747", 200, crosswind(1), Box{}}, {"b747", 200, crosswind(2), Box{}},
+    {"b747", 200, crosswind(3), Box{}}, {"b747", 200, crosswind(4), Box{}}, {"b747", 200, crosswind(5), Box{}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, IlsLanding, ::testing::ValuesIn(ils_cases), landing_name);
@@ -509,7 +480,7 @@ const LandingCase autolanding_cases[] = {
     {"b747", 200, still, Box{}},
     {"b747", 200, crosswind(1), Box{}},
     {"b747", 200, crosswind(2), Box{}},
-    {"b747", 200, crosswind(3), sink_allowed(B747_FIXES_SEED3_SINK_MPS)},
+    {"b747", 200, crosswind(3), Box{}},
     {"b747", 200, crosswind(4), Box{}},
     {"b747", 200, crosswind(5), Box{}},
 };
@@ -658,10 +629,10 @@ TEST_P(TouchAndGo, ThreeLapsEachTouchdownInTheBox)
 }
 
 const LandingCase touchandgo_cases[] = {
-    {"c172", 90, still, Box{}},
-    {"c172", 90, crosswind(3), Box{}},
-    {"b747", 200, still, Box{}},
-    {"b747", 200, crosswind(3), Box{}},
+    {"c172", 90, still, Box{}},         {"c172", 90, crosswind(1), Box{}},  {"c172", 90, crosswind(2), Box{}},
+    {"c172", 90, crosswind(3), Box{}},  {"c172", 90, crosswind(4), Box{}},  {"c172", 90, crosswind(5), Box{}},
+    {"b747", 200, still, Box{}},        {"b747", 200, crosswind(1), Box{}}, {"b747", 200, crosswind(2), Box{}},
+    {"b747", 200, crosswind(3), Box{}}, {"b747", 200, crosswind(4), Box{}}, {"b747", 200, crosswind(5), Box{}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runway28R, TouchAndGo, ::testing::ValuesIn(touchandgo_cases), landing_name);

@@ -13,6 +13,7 @@ TEST(AircraftDefinition, FieldsAndDefaults)
         bool heli;
         double bank, pitch, throttle, flare, speedzero;
         bool completed;
+        double derivative = 1;
     } cases[] = {
         {"all fourteen fields", "T,X1,80,95,110,75,2,600,0,2,3,8,9,11", 600, false, 2, 3, 8, 9, 11, false},
         {"seven fields: defaults", "T,X1,80,95,110,75,2", 1500, false, 3, 4, 5, 15, 25, true},
@@ -32,8 +33,11 @@ TEST(AircraftDefinition, FieldsAndDefaults)
         {"empty field keeps its place", "T,X1,80,95,110,75,2,,0,2,3,8,9,11", 1500, false, 2, 3, 8, 9, 11, true},
         {"blanks around fields", " T , X1 , 80 , 95 , 110 , 75 , 2 , 600 ", 600, false, 3, 4, 5, 15, 25, true},
         {"fraction dropped", "T,X1,80.7,95,110,75,2.5,600.9,0,2,3,8,9,11", 600, false, 2, 3, 8, 9, 11, false},
-        {"fields beyond 14 ignored", "T,X1,80,95,110,75,2,600,0,2,3,8,9,11,99,x", 600, false, 2, 3, 8, 9, 11,
-         false},
+        {"climb derivative gain", "T,X1,80,95,110,75,2,600,0,2,3,8,9,11,5", 600, false, 2, 3, 8, 9, 11, false, 5},
+        {"empty derivative gain", "T,X1,80,95,110,75,2,600,0,2,3,8,9,11,", 600, false, 2, 3, 8, 9, 11, false},
+        {"derivative gain of 0", "T,X1,80,95,110,75,2,600,0,2,3,8,9,11,0", 600, false, 2, 3, 8, 9, 11, false},
+        {"fields beyond 15 ignored", "T,X1,80,95,110,75,2,600,0,2,3,8,9,11,7,x", 600, false, 2, 3, 8, 9, 11, false,
+         7},
     };
     for (const auto& c : cases) {
         AIRCRAFT a;
@@ -46,6 +50,7 @@ TEST(AircraftDefinition, FieldsAndDefaults)
         EXPECT_EQ(a.throttle_proportional, c.throttle) << c.what;
         EXPECT_EQ(a.flareheight, c.flare) << c.what;
         EXPECT_EQ(a.speedzeroheight, c.speedzero) << c.what;
+        EXPECT_EQ(a.climbpitch_derivative, c.derivative) << c.what;
         EXPECT_EQ(completed, c.completed) << c.what;
     }
     AIRCRAFT a;
@@ -72,6 +77,7 @@ TEST(AircraftDefinition, UnreadableDefinitions)
         "T,X1,80,95,110,75,2,600,0,x", // a word for a gain
         "T,X1,80kt,95,110,75,2",       // a unit after the number
         "T,X1,99999999999,95,110,75,2",
+        "T,X1,80,95,110,75,2,600,0,2,3,8,9,11,damped", // a word for the derivative gain
     };
     for (const char* c : cases) {
         AIRCRAFT a;
@@ -94,6 +100,10 @@ TEST(AircraftDefinition, LongTextsAreCutInTheRecordOnly)
     EXPECT_EQ(std::strlen(a.model), sizeof a.model - 1);
     EXPECT_TRUE(completed);
     EXPECT_EQ(line, title + "," + model + ",1,2,3,4,5,1500,0,3,4,5,15,25");  // nothing of the user's lost
+    // A derivative gain given after missing fields stays in the completed line.
+    ASSERT_TRUE(parse_aircraft_definition("T,X1,1,2,3,4,5,,,,,,,,5", a, &completed, &line));
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(line, "T,X1,1,2,3,4,5,1500,0,3,4,5,15,25,5");
 }
 
 TEST_F(SettingsTest, IncompleteDefinitionIsCompletedInTheFile)

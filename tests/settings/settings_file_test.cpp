@@ -310,7 +310,7 @@ TEST_F(SettingsTest, TruncatedFileLoadsWhatIsWholeAndLosesNothing)
         put(text);
         reset_settings_to_defaults();
         load();
-        const bool has_ac1 = text.find("\nac1=Boeing 747-100,B741,160,160,280,150,10,2800,0,3,3,12,14,31\n") !=
+        const bool has_ac1 = text.find("\nac1=Boeing 747-100,B741,160,160,280,150,10,2800,0,3,4,12,14,31,5\n") !=
                              std::string::npos;
         if (has_ac1) {
             EXPECT_STREQ(aircrafts[0].model, "C172") << "cut at " << cut;
@@ -341,9 +341,10 @@ TEST_F(SettingsTest, ShippedFileLoadsAsItIsWithoutChange)
         const char* model;
         double takeoff, bank, climb, throttle, flare, speedzero;
         bool heli;
-    } tuned[] = {{0, "C172", 55, 2, 4, 8, 15, 2, false},
-                 {1, "B741", 160, 3, 3, 12, 14, 31, false},
-                 {2, "B06", 5, 1, 4, 5, 15, 25, true}};
+        double climb_derivative;
+    } tuned[] = {{0, "C172", 55, 2, 4, 8, 15, 2, false, 1},
+                 {1, "B741", 160, 3, 4, 12, 14, 31, false, 5},
+                 {2, "B06", 5, 1, 4, 5, 15, 25, true, 1}};
     for (const auto& t : tuned) {
         const AIRCRAFT& a = aircrafts[t.slot];
         EXPECT_STREQ(a.model, t.model);
@@ -353,6 +354,7 @@ TEST_F(SettingsTest, ShippedFileLoadsAsItIsWithoutChange)
         EXPECT_EQ(a.throttle_proportional, t.throttle) << t.model;
         EXPECT_EQ(a.flareheight, t.flare) << t.model;
         EXPECT_EQ(a.speedzeroheight, t.speedzero) << t.model;
+        EXPECT_EQ(a.climbpitch_derivative, t.climb_derivative) << t.model;
         EXPECT_EQ(a.isheli, t.heli) << t.model;
     }
     for (const BuiltinAircraft& b : builtin_aircraft) EXPECT_TRUE(ac_defined(b.model)) << b.model;
