@@ -468,7 +468,7 @@ bool handle_run_stop_flightplan(const CommandLine& l, bool&)
         a.fplapcounter = 0.0;
         a.waypointclimb = DEFAULT_WAYPOINT_CLIMB_FPM;
         fp_end = PlanEnd::none;
-        reply(0, "Flihtplan is running.");
+        reply(0, "Flightplan is running.");
         jump_to(a, line);
         return true;
     }

@@ -408,7 +408,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
         std::string line = "select";
         for (int i = at + 1; i < l.count; ++i) line += std::string(" ") + l.word(i);
         if (!SubmitCommand("%.250s", line.c_str())) {
-            reply(0, "'fly ilslanding' retuns an error: Target error.");
+            reply(0, "'fly ilslanding' returns an error: Target error.");
             return true;
         }
         reply(0, "Target found.");
@@ -438,7 +438,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
         ils_geometry_defaults();
         SubmitCommand("find bestrunway %.200s", a.targets[sel].ident);
         if (!a.bestrunwayfound) {
-            reply(0, "'fly ilslanding' retuns an error: No runway found !");
+            reply(0, "'fly ilslanding' returns an error: No runway found !");
             return true;
         }
         reply(0, "ILS runway found.");
@@ -449,7 +449,7 @@ bool fly_ilslanding(const CommandLine& l, int at, bool& result)
         result = true;
         return true;
     }
-    reply(0, "'fly ilslanding' retuns an error: No ILS runway or near airport selected !");
+    reply(0, "'fly ilslanding' returns an error: No ILS runway or near airport selected !");
     return true;
 }
 
@@ -573,7 +573,7 @@ bool handle_fly(const CommandLine& l, bool& result)
         if (!manoeuvre_word(2)) {
             for (int i = 3; i < l.count; ++i)
                 if (l.is(i, "ilslanding")) {
-                    reply(0, "'fly ilslanding' retuns an unspecific error.");
+                    reply(0, "'fly ilslanding' returns an unspecific error.");
                     result = false;
                     return true;
                 }

@@ -237,7 +237,7 @@ bool create_efis_panel(QWidget* owner)
     initialHeight = efisfullheight * 150.0 / 198.0;
     efis_on_frame = copy_frame_out;
     // The welcome box on the map until the pilot has switched the autopilot on.
-    std::snprintf(alerttitle, sizeof alerttitle, "Welcome to Aerovane V%1.2f", version);
+    std::snprintf(alerttitle, sizeof alerttitle, "Welcome to Skyvane V%1.2f", version);
     std::snprintf(alertline1, sizeof alertline1, "Switch me on, please. ");
     std::snprintf(alertline2, sizeof alertline2, "(AP button on the AP panel)");
     std::snprintf(alertline3, sizeof alertline3, "Happy landings. ");

@@ -104,6 +104,12 @@ void ils_landing(Autopilot& a, const TARGET_INDEX& t)
     }
     a.targetdistance = CalcDistanceToTarget(a.selectedtarget);
 
+    // The ILS landing's set-up selects the runway only to name it, with the approach entry's
+    // altitude in targetaltitude, for the cycle before its first step selects the entry point.
+    // Below that altitude (a set-up at 2000 ft under an entry at 3500 ft) the phases below would
+    // take the aircraft for flaring: throttle to zero for good on the way out to the entry.
+    if (trackingmode == 6 && trackingstep == 0) return;
+
     if (a.targetdistance < 30000.0 && !ils_app_speed_set) {
         ils_app_speed_set = true;
         SubmitCommand("gear down");

@@ -200,7 +200,7 @@ void takeoff_helicopter(Autopilot& a)
         SubmitCommand("maintain speed");
         SubmitCommand("head ch");
         SubmitCommand("run apv");
-        announce("Landinglights on.\r\nStroblights on.\r\nNAV lights on.");
+        announce("Landing lights on.\r\nStrobe lights on.\r\nNAV lights on.");
     }
     if (a.altitudeagl <= 10.0) return;
     SubmitCommand("gear up");
@@ -220,7 +220,7 @@ void takeoff_aircraft(Autopilot& a)
             SubmitCommand("landinglights on");
             SubmitCommand("strobelights on");
             SubmitCommand("navlights on");
-            announce("Landinglights on.\r\nStroblights on.\r\nNAV lights on.");
+            announce("Landing lights on.\r\nStrobe lights on.\r\nNAV lights on.");
             SubmitCommand("set climb %3.0f.", climb_text_value());
             SubmitCommand("set alt %3.0f.", takeoff_alt);
             SubmitCommand("run speed %3.0f.", speed_text_value(takeoff_speed + 20.0));

@@ -138,7 +138,7 @@ int load_airac_file(const std::string& path, Record* records, int capacity, Pars
 struct AiracFile {
     const char* name;
     const char* count_format;    // %i is the count
-    const char* failure_suffix;  // follows "Aerovane: Unable to open <path>"
+    const char* failure_suffix;  // follows "Skyvane: Unable to open <path>"
 };
 
 }  // namespace
@@ -196,7 +196,7 @@ bool readAIRACTXTNavaids(const std::string& home)
         case 4: n = load_airac_file(path, wp, MAX_WAYPOINTS, parse_intersection); break;
         }
         if (n < 0) {
-            log_line("Aerovane: Unable to open " + path + files[i].failure_suffix);
+            log_line("Skyvane: Unable to open " + path + files[i].failure_suffix);
             *counts[i] = 0;
             continue;
         }

@@ -107,7 +107,7 @@ bool write_user_fixes(const std::string& path)
         "// LAT decr -> south incr -> north",
         "//",
         "// ",
-        "// will be loaded by Aerovane on each start from this file and are available in all flightplans",
+        "// will be loaded by Skyvane on each start from this file and are available in all flightplans",
         "// detect range: 50 km from current vessel location. Format (1-4 required): ",
         "// [Name] [LON] [LAT] [Altitude ft] ; ",
         "// Need more fixes ? Define max. 2048 here ... LON, LAT readings are available if selected in the menu",

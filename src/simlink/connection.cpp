@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <string>
 
 #include "flightcontrol/cycle.h"
 #include "platform/clock/clock.h"
@@ -10,7 +11,7 @@
 #include "ui/session_log.h"
 
 sc::Handle hSimConnect = nullptr;
-char simconnect_status[64] = "Not connected to FSX.";
+char simconnect_status[64] = "Not connected to the simulator.";
 bool simrunning = false;
 bool simpaused = false;
 bool metarrequest = false;
@@ -90,17 +91,26 @@ void register_everything()
 }
 }  // namespace
 
+// The simulator as the pilot knows it, for the connection lines.
+const char* simulator_name()
+{
+    const std::string backend = sc::selected_backend();
+    if (backend == "builtin") return "the built-in simulator";
+    if (backend == "flightgear") return "FlightGear";
+    return "the simulator";  // a test's own backend
+}
+
 void checksimconnect()
 {
     if (hSimConnect) return;
-    if (FAILED(SimConnect_Open(&hSimConnect, "Aerovane", nullptr, 0, nullptr, 0))) {
+    if (FAILED(SimConnect_Open(&hSimConnect, "Skyvane", nullptr, 0, nullptr, 0))) {
         hSimConnect = nullptr;
-        std::snprintf(simconnect_status, sizeof simconnect_status, "Not connected to FSX.");
+        std::snprintf(simconnect_status, sizeof simconnect_status, "Not connected to %s.", simulator_name());
         return;
     }
     add_dbgfile("Connected to SimConnect !\n");
-    std::snprintf(simconnect_status, sizeof simconnect_status, "Connected to FSX.");
-    add_keyb_buffer("Connected to FSX.", 0);
+    std::snprintf(simconnect_status, sizeof simconnect_status, "Connected to %s.", simulator_name());
+    add_keyb_buffer(simconnect_status, 0);
     register_everything();
     starttickcount = tickcount_laststop = platform::clock_tickcount_ms();
     simrunning = true;

@@ -7,7 +7,10 @@
 #include "platform/simconnect/simconnect.h"
 
 extern sc::Handle hSimConnect;  // the open connection; null while disconnected
-extern char simconnect_status[64];  // "Not connected to FSX." or "Connected to FSX."
+extern char simconnect_status[64];  // "Connected to FlightGear.", "Not connected to the simulator." ...
+// The simulator the connection opens, as the pilot knows it: "the built-in simulator", "FlightGear",
+// else "the simulator".
+const char* simulator_name();
 extern bool simrunning;         // the simulation runs (between its start and stop events)
 extern bool simpaused;
 extern bool metarrequest;       // a weather observation was asked for by command

@@ -163,7 +163,7 @@ void on_identity(const sc::RecvSimObjectData& m, std::uint32_t size)
     }
     if (!matched) {
         std::snprintf(line, sizeof line,
-                      "This aircraft with model ID '%s' is NOT recognized by Aerovane. If you use it "
+                      "This aircraft with model ID '%s' is NOT recognized by Skyvane. If you use it "
                       "often, consider entering the aircraft's speed info into skyvane.ini !",
                       flight.acmodel);
         MessageBox(line, "Info", MB_OK | MB_ICONINFORMATION);

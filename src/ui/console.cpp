@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,29 @@ std::string console = ">";
 std::deque<std::string> posted;
 std::string stdin_pending;  // a line read in part
 bool stdin_open = true;
+bool time_prefix = true;
+double clock_s = 0.0;  // the simulated time the cycle last gave, s
+
+// Standard output, headless: each line of the text (a reply may hold several, "\r\n" apart) on
+// its own line, after the simulated time unless that is off.
+void print_console_lines(const char* text)
+{
+    const std::string prefix = time_prefix ? console_time_prefix(clock_s) : std::string();
+    std::string out;
+    const char* line = text;
+    for (;;) {
+        const std::size_t n = std::strcspn(line, "\r\n");
+        out += prefix;
+        out.append(line, n);
+        out += '\n';
+        line += n;
+        if (*line == '\r') ++line;
+        if (*line == '\n') ++line;
+        if (*line == '\0') break;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
 
 void run_line(const std::string& line)
 {
@@ -43,10 +67,29 @@ void add_keyb_buffer(const char* text, int mode)
     buf += text;
     buf += "\r\n>";
     console = buf;
-    if (headless) {
-        std::printf("%s\n", text);
-        std::fflush(stdout);
-    }
+    if (headless) print_console_lines(text);
+}
+
+void console_set_time(double simtime_s)
+{
+    std::lock_guard<std::mutex> guard(console_lock);
+    clock_s = simtime_s;
+}
+
+void console_set_time_prefix(bool on)
+{
+    std::lock_guard<std::mutex> guard(console_lock);
+    time_prefix = on;
+}
+
+std::string console_time_prefix(double simtime_s)
+{
+    // Whole seconds, cut down (a line at 151.9 s was written in the 151st second); a clock that is
+    // not (yet) running counts as 0.
+    const long long s = std::isfinite(simtime_s) && simtime_s > 0 ? static_cast<long long>(simtime_s) : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "[%02lld:%02lld:%02lld] ", s / 3600, s / 60 % 60, s % 60);
+    return text;
 }
 
 void console_set_panel(QWidget* panel)

@@ -5,7 +5,8 @@
 // The console text starts with the prompt ">"; every line written ends with "\r\n>". It never
 // holds more than 896 characters after an append: old text leaves from the front in blocks of at
 // least 131 characters. Headless, the console is standard output (each message one line) and
-// standard input (each line a command).
+// standard input (each line a command), each line written after the simulated time "[hh:mm:ss] "
+// unless that is switched off.
 
 #include <string>
 
@@ -16,6 +17,13 @@ void add_keyb_buffer(const char* text, int mode);
 // since other threads' replies look at it. Main thread.
 class QWidget;
 void console_set_panel(QWidget* panel);
+
+// The simulated time now, s (the cycle gives it at its start; replies from any thread use it).
+void console_set_time(double simtime_s);
+// Whether headless console lines on standard output begin with the simulated time (default on).
+void console_set_time_prefix(bool on);
+// "[00:02:31] " for 151.x s: the prefix of a headless console line written at that simulated time.
+std::string console_time_prefix(double simtime_s);
 
 // The console text now (a copy).
 std::string console_text();

@@ -79,8 +79,8 @@ bool saveflightplan(QWidget*)
         return false;
     }
     for (const char* line :
-         {"// -----------------------------------------------------------", "// Flightplan for FSX",
-          "// for use with Aerovane", "// ", "// -----------------------------------------------------------",
+         {"// -----------------------------------------------------------", "// Flightplan",
+          "// for use with Skyvane", "// ", "// -----------------------------------------------------------",
           "// add your comment here ", "// and here", "//", "//"})
         std::fprintf(f, "%s\n", line);
     for (int i = 0; i < app->fplinecount && i < MAX_FPLINES; ++i) std::fprintf(f, "%s\n", app->fplines[i].text);

@@ -255,14 +255,8 @@ void module_deinit()
         MessageBox(text.c_str(), "Error", MB_OK | MB_ICONERROR);
         if (exit_code == 0) exit_code = 4;
     }
-    if (speechoutput) {
-        stop_speech_output();
-        write_dbgline("speechoutput pointer deleted. ");
-    }
-    if (speechrecognition) {
-        stop_speech_recognition();
-        write_dbgline("speechrecognition pointer deleted. ");
-    }
+    if (stop_speech_output()) write_dbgline("speechoutput pointer deleted. ");
+    if (stop_speech_recognition()) write_dbgline("speechrecognition pointer deleted. ");
     destroy_autopilot();
     free_navdata();
     telemetry_close();
@@ -351,6 +345,7 @@ int WinMain(const FrameOptions& options)
     QApplication::setQuitOnLastWindowClosed(false);
     sc::select_backend(options.sim.c_str());
     headless = options.headless;
+    console_set_time_prefix(options.console_time);
     set_boxes_may_wait(false);  // until the event loop runs
     const std::filesystem::path start_dir = std::filesystem::current_path();
     const bool home_entered = enter_home_directory();
@@ -389,12 +384,12 @@ int WinMain(const FrameOptions& options)
     LoadAPIni(3, SETTINGS_FILE);
 
     if (!home_entered)
-        MessageBox("Unable to find Aerovane home directory", "Aerovane", MB_OK | MB_ICONINFORMATION);
+        MessageBox("Unable to find Skyvane home directory", "Skyvane", MB_OK | MB_ICONINFORMATION);
 
     hSkvWindow = new QWidget(nullptr);
-    hSkvWindow->setWindowTitle("aerovane");
+    hSkvWindow->setWindowTitle("skyvane");
     hSkvWindow->setGeometry(fwxpos, fwypos, fwwidth, fwheight);  // never shown; kept as saved
-    write_dbgline("Hidden main Aerovane window created. ");
+    write_dbgline("Hidden main Skyvane window created. ");
 
     module_init();
 

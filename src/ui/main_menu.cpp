@@ -283,7 +283,7 @@ void menu_command(int id)
         if (std::strlen(text) == 4)
             SubmitCommand("ge %s", text);
         else
-            MessageBox("ERROR: Your ICAO string was empty or longer then 4 characters.", "Skyvane Info",
+            MessageBox("ERROR: Your ICAO string was empty or longer than 4 characters.", "Skyvane Info",
                        MB_OK | MB_ICONINFORMATION);
         break;
     case 32792: SubmitCommand("gt"); break;
@@ -311,18 +311,18 @@ void menu_command(int id)
     case 104: {
         char about[256];
         std::snprintf(about, sizeof about,
-                      "Aerovane V %3.3f\n\nAn external autopilot and copilot for desktop flight simulators.",
+                      "Skyvane V %3.3f\n\nAn external autopilot and copilot for desktop flight simulators.",
                       version);
-        MessageBox(about, "Aerovane info screen", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(about, "Skyvane info screen", MB_OK | MB_ICONEXCLAMATION);
         break;
     }
     case 40000:
         switch (check_updates()) {
         case -1: MessageBox("Could not connect to update server !", "Error", MB_OK | MB_ICONEXCLAMATION); break;
         case 1:
-            MessageBox("A new version of Skyvane is available.", "Aerovane update available", MB_OK | MB_ICONEXCLAMATION);
+            MessageBox("A new version of Skyvane is available.", "Skyvane update available", MB_OK | MB_ICONEXCLAMATION);
             break;
-        default: MessageBox("The program is up to date.", "Aerovane info", MB_OK | MB_ICONEXCLAMATION); break;
+        default: MessageBox("The program is up to date.", "Skyvane info", MB_OK | MB_ICONEXCLAMATION); break;
         }
         break;
     case 32773:

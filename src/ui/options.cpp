@@ -36,6 +36,8 @@ const char* frame_usage()
     return "usage: skyvane [options]\n"
            "  --headless              show no window (for servers and CI)\n"
            "  --fast                  run on the virtual clock, cycles back to back\n"
+           "  --no-console-time       headless console lines without the simulated time in front\n"
+           "                          (\"[00:02:31] Rotate.\" is then \"Rotate.\")\n"
            "  --duration SECONDS      stop after this many simulated seconds\n"
            "  --screenshot-map FILE   save a fresh EFIS map frame after the last tick (.png, .jpg,\n"
            "                          .bmp, .tga); exit 5 when it cannot be drawn (no display)\n"
@@ -56,7 +58,8 @@ const char* frame_usage()
            "  --airport ICAO --runway DESIGNATOR\n"
            "                          start lined up on the threshold of that runway\n"
            "  --position LAT,LON,ALT_FT,HEADING_DEG,KIAS\n"
-           "                          start in the air, trimmed in level flight\n"
+           "                          start in the air, trimmed in level flight; KIAS 0: a\n"
+           "                          helicopter hovers, an aeroplane flies its cruise speed\n"
            "  --wind DIR/KT           wind from DIR degrees true at KT knots\n"
            "  --turbulence none|light|moderate|severe\n"
            "  --seed N                seed of turbulence and traffic\n"
@@ -95,6 +98,8 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
         std::string v;
         if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--no-console-time") {
+            o.console_time = false;
         } else if (arg == "--fast") {
             o.fast = true;
         } else if (arg == "--list-aircraft") {

@@ -10,6 +10,7 @@ enum class TurbulenceOption { none, light, moderate, severe };
 struct FrameOptions {
     bool headless = false;   // no window is shown (Qt's offscreen platform)
     bool fast = false;       // virtual clock, ticks back to back
+    bool console_time = true;  // headless console lines on stdout begin with the simulated time
     double duration_s = -1;  // simulated seconds to run, then shut down; negative: until closed
 
     std::string sim = "builtin";  // simulator backend: builtin or flightgear

@@ -53,7 +53,7 @@ bool open_session_log(const std::string& directory)
     write_line(rule);
     write_dated_line("Session started at:");
     char line[64];
-    std::snprintf(line, sizeof line, "Aerovane.exe Version: %3.2f", version);
+    std::snprintf(line, sizeof line, "Skyvane Version: %3.2f", version);
     write_line(line);
     write_line(rule);
     return true;

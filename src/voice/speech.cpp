@@ -21,5 +21,15 @@ bool start_speech_recognition()
     return false;
 }
 
-void stop_speech_output() { output_said = false; }
-void stop_speech_recognition() { recognition_said = false; }
+// Nothing is ever started in this build, so nothing is released.
+bool stop_speech_output()
+{
+    output_said = false;
+    return false;
+}
+
+bool stop_speech_recognition()
+{
+    recognition_said = false;
+    return false;
+}

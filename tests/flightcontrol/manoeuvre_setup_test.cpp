@@ -187,7 +187,7 @@ TEST_F(ManoeuvreSetup, SetUpErrorsStartNoManoeuvre)
         {"fly finals KTST 99", "Error. No runway found."},
         {"taxi hp XXXX", "Error. Airport not found in database."},
         {"fly upside holding", "Error. Command 'upside' not recognized."},
-        {"fly very much ilslanding", "'fly ilslanding' retuns an unspecific error."},
+        {"fly very much ilslanding", "'fly ilslanding' returns an unspecific error."},
     };
     for (const auto& c : cases) {
         console_reset();
@@ -305,18 +305,18 @@ TEST_F(ManoeuvreSetup, IlsLandingNeedsAnIlsRunwayOrAnAirport)
     ASSERT_TRUE(command("select TVOR"));
     console_reset();
     EXPECT_FALSE(command("fly ilslanding"));
-    EXPECT_TRUE(console_has("'fly ilslanding' retuns an error: No ILS runway or near airport selected !"));
+    EXPECT_TRUE(console_has("'fly ilslanding' returns an error: No ILS runway or near airport selected !"));
     EXPECT_EQ(trackingmode, 0);
 
     console_reset();
     EXPECT_FALSE(command("fly ilslanding NOWHERE"));
-    EXPECT_TRUE(console_has("'fly ilslanding' retuns an error: Target error."));
+    EXPECT_TRUE(console_has("'fly ilslanding' returns an error: Target error."));
     EXPECT_EQ(trackingmode, 0);
 
     console_reset();
     ASSERT_TRUE(command("fly ilslanding KILS 25"));
     EXPECT_TRUE(console_has("Target found."));
-    EXPECT_FALSE(console_has("retuns an"));
+    EXPECT_FALSE(console_has("returns an"));
     EXPECT_EQ(trackingmode, TRACK_ILS);
     EXPECT_EQ(trackingstep, 0);
     EXPECT_EQ(app->apvmode, 5);

@@ -73,7 +73,7 @@ TEST_F(Link, ReconnectsAfterTheSimulatorQuitsAndTheDataFlowsAgain)
     ASSERT_TRUE(sc::builtin_start());
     ticks(20);
     ASSERT_NE(hSimConnect, nullptr);
-    EXPECT_STREQ(simconnect_status, "Connected to FSX.");
+    EXPECT_STREQ(simconnect_status, "Connected to the built-in simulator.");
     EXPECT_NEAR(app->altitudeft, 3000.0, 100.0);
     EXPECT_NEAR(app->ias / KNOTS, 100.0, 10.0);
     EXPECT_EQ(app->onground, 0);

@@ -523,3 +523,39 @@ TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
 }
 
 }  // namespace
+
+TEST(NavconvDesignators, RunwayEndsAndTheirReciprocals)
+{
+    const struct {
+        const char* text;
+        bool designator;
+        const char* reciprocal;
+    } cases[] = {
+        {"31", true, "13"},  {"9", true, "27"},    {"09", true, "27"},  {"28L", true, "10R"},
+        {"10R", true, "28L"}, {"36", true, "18"},  {"18", true, "36"},  {"01C", true, "19C"},
+        {"13T", true, "31T"}, {"xxx", false, ""},  {"", false, ""},     {"0", false, ""},
+        {"37", false, ""},    {"015", false, ""},  {"28LL", false, ""}, {"L", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(navconv::is_runway_designator(c.text), c.designator) << c.text;
+        EXPECT_EQ(navconv::reciprocal_designator(c.text), c.reciprocal) << c.text;
+    }
+}
+
+// Some airports' data name one end "xxx": that end takes the opposite end's reciprocal, and a
+// runway neither of whose ends is named is left out, so no runway without a designator is written.
+TEST_F(Navconv, UnnamedRunwayEndsAreNamedFromTheOppositeEndOrLeftOut)
+{
+    write_file(dir_ / "in/apt.dat",
+               "I\n1000 Version - test data.\n\n"
+               "1     13 1 0 KTST Test Intl\n"
+               "100   45.00   1   0 0.00 1 2 1 31   10.00000000  020.00000000    0.00    0.00 3  0 0 1 xxx  10.01000000  019.99000000    0.00    0.00 3  0 0 1\n"
+               "100   30.00   1   0 0.00 1 2 1 xxx  10.00500000  019.99900000    0.00    0.00 3  0 0 1 xxx  10.00500000  020.00100000    0.00    0.00 3  0 0 1\n"
+               "99\n");
+    run();
+    load();
+    ASSERT_EQ(rwindexmax, 2);
+    EXPECT_NE(find_runway("KTST 31"), nullptr);
+    EXPECT_NE(find_runway("KTST 13"), nullptr);
+    for (const std::string& line : out("rwy.txt")) EXPECT_EQ(line.find("xxx"), std::string::npos) << line;
+}

@@ -37,9 +37,9 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     ASSERT_EQ(r.exit_code, 0) << r.output;
     ASSERT_GE(r.log.size(), 12u);
     EXPECT_EQ(r.log[0], "Session debug file created for writing. ");
-    EXPECT_EQ(r.log[3], "Aerovane.exe Version: 1.51");
-    EXPECT_EQ(r.log[5], "Hidden main Aerovane window created. ");
-    const std::vector<std::string> tail(r.log.end() - 11, r.log.end());
+    EXPECT_EQ(r.log[3], "Skyvane Version: 1.51");
+    EXPECT_EQ(r.log[5], "Hidden main Skyvane window created. ");
+    const std::vector<std::string> tail(r.log.end() - 9, r.log.end());
     EXPECT_EQ(tail[0], std::string(64, '-'));
     EXPECT_EQ(tail[1].rfind("Session closed at: ", 0), 0u) << tail[1];
     EXPECT_EQ(tail[2], std::string(64, '-'));
@@ -47,20 +47,23 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     EXPECT_EQ(tail[4], "Prestep timer killed. ");
     EXPECT_EQ(tail[5], "Simconnect connection closed. ");
     EXPECT_EQ(tail[6], "skyvane.ini is updated. ");
-    EXPECT_EQ(tail[7], "speechoutput pointer deleted. ");  // the shipped settings switch both on
-    EXPECT_EQ(tail[8], "speechrecognition pointer deleted. ");
-    EXPECT_EQ(tail[9], "Memory deallocated. ");
-    EXPECT_EQ(tail[10], "Session_dbg file closed normally. ");
+    // The shipped settings switch speech output and recognition on, but this build starts
+    // neither, so the shutdown releases nothing of them and says nothing of them.
+    EXPECT_EQ(tail[7], "Memory deallocated. ");
+    EXPECT_EQ(tail[8], "Session_dbg file closed normally. ");
+    EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(),
+                            [](const std::string& l) { return l.find("pointer deleted") != std::string::npos; }),
+              0);
     // Start-up in its order: offscreen, the hot keys are application shortcuts, said once.
     std::vector<std::string> order;
     for (const std::string& line : r.log)
-        for (const char* wanted : {"Hidden main Aerovane window created. ", "Reading directories .... ", "Skyvane init OK!",
+        for (const char* wanted : {"Hidden main Skyvane window created. ", "Reading directories .... ", "Skyvane init OK!",
                                    "Reading NAV targets into memory ....", "Registering hotkeys ....",
                                    "Hot keys act only while a Skyvane window has the focus (no X11 display in use).",
                                    "Registering hotkeys done. ", "First control cycle "})
             if (line.rfind(wanted, 0) == 0) order.push_back(wanted);
     const std::vector<std::string> expected_order = {
-        "Hidden main Aerovane window created. ", "Reading directories .... ", "Skyvane init OK!",
+        "Hidden main Skyvane window created. ", "Reading directories .... ", "Skyvane init OK!",
         "Reading NAV targets into memory ....",
         "Registering hotkeys ....", "Hot keys act only while a Skyvane window has the focus (no X11 display in use).",
         "Registering hotkeys done. ", "First control cycle "};
@@ -259,7 +262,7 @@ TEST(Frame, HomeDirectoryFromThePointerFile)
         EXPECT_FALSE(r.log.empty()) << what << ": the session log is in the start directory";
         EXPECT_EQ(std::filesystem::exists(home / "skyvane.ini"), c.settings_at_home) << what;
         EXPECT_EQ(std::filesystem::exists(start / "skyvane.ini"), !c.settings_at_home) << what;
-        EXPECT_EQ(r.output.find("Unable to find Aerovane home directory") != std::string::npos, c.message)
+        EXPECT_EQ(r.output.find("Unable to find Skyvane home directory") != std::string::npos, c.message)
             << what << r.output;
     }
     std::filesystem::remove_all(dir);

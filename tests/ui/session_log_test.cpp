@@ -52,7 +52,7 @@ TEST_F(SessionLog, HeaderLinesAndFlushAfterEveryLine)
     EXPECT_EQ(lines[0], "Session debug file created for writing. ");
     EXPECT_EQ(lines[1], rule);
     EXPECT_EQ(shape(lines[2]), "Session started at: dd/dd/dddd: Local time dd:dd:dd ddd");
-    EXPECT_EQ(lines[3], "Aerovane.exe Version: 1.51");
+    EXPECT_EQ(lines[3], "Skyvane Version: 1.51");
     EXPECT_EQ(lines[4], rule);
     EXPECT_EQ(lines[5], "first line");
 }

@@ -249,6 +249,31 @@ struct MeanPosition {
 
 }  // namespace
 
+bool is_runway_designator(const std::string& text)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 2 || text.size() > digits + 1) return false;
+    const int number = std::stoi(text.substr(0, digits));
+    if (number < 1 || number > 36) return false;
+    // L, R, C for parallels; the data also know T (true heading), S (STOL), W, G, H.
+    return text.size() == digits || (text[digits] >= 'A' && text[digits] <= 'Z');
+}
+
+std::string reciprocal_designator(const std::string& text)
+{
+    if (!is_runway_designator(text)) return {};
+    const std::size_t digits = text.size() > 1 && text[1] >= '0' && text[1] <= '9' ? 2 : 1;
+    int number = std::stoi(text.substr(0, digits)) + 18;
+    if (number > 36) number -= 36;
+    std::string out = (number < 10 ? "0" : "") + std::to_string(number);
+    const std::string suffix = text.substr(digits);
+    if (suffix == "L") out += "R";
+    else if (suffix == "R") out += "L";
+    else out += suffix;
+    return out;
+}
+
 double bearing_deg(double lat1, double lon1, double lat2, double lon2)
 {
     const double p1 = lat1 * deg_to_rad, p2 = lat2 * deg_to_rad, dl = (lon2 - lon1) * deg_to_rad;
@@ -310,6 +335,12 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
                 return "land runway without two ends";
             e1.designator = std::string(t[8]);
             e2.designator = std::string(t[17]);
+            // An end whose name the data do not know (some airports have "xxx") is named after the
+            // opposite end; a runway with neither end named cannot be flown to by name.
+            const bool named1 = is_runway_designator(e1.designator), named2 = is_runway_designator(e2.designator);
+            if (!named1 && !named2) return "land runway without designators";
+            if (!named1) e1.designator = reciprocal_designator(e2.designator);
+            if (!named2) e2.designator = reciprocal_designator(e1.designator);
             e1.length_m = e2.length_m = distance_m(e1.lat, e1.lon, e2.lat, e2.lon);
             e1.heading_deg = bearing_deg(e1.lat, e1.lon, e2.lat, e2.lon);
             e2.heading_deg = bearing_deg(e2.lat, e2.lon, e1.lat, e1.lon);

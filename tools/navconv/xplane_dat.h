@@ -72,6 +72,13 @@ ReadStatus read_nav_dat(const std::string& path, std::vector<Station>& vors, std
                         std::vector<Localizer>& ils, const ReadOptions& options);
 ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixes, const ReadOptions& options);
 
+// Whether a text names a runway end: a number 01..36 (a leading zero optional), then at most one
+// capital letter (L, R, C; T, S ...).
+bool is_runway_designator(const std::string& text);
+// The designator of the opposite end of a runway: "31" -> "13", "28L" -> "10R", "9" -> "27".
+// Empty when `text` is no runway designator.
+std::string reciprocal_designator(const std::string& text);
+
 // Great-circle initial bearing (deg true, 0..360) and distance (m) from the first point to the second.
 double bearing_deg(double lat1, double lon1, double lat2, double lon2);
 double distance_m(double lat1, double lon1, double lat2, double lon2);

@@ -30,7 +30,8 @@ struct BuiltinStart {
     double heading_deg = 270.0;  // true
     bool on_ground = true;       // parked, engine at idle; else in level flight, trimmed
     double altitude_ft = 3000.0; // MSL, in the air only
-    double airspeed_kt = 0.0;    // indicated, in the air only; 0: the aircraft's cruise speed
+    double airspeed_kt = 0.0;    // indicated, in the air only; 0: a helicopter hovers, an
+                                 // aeroplane takes its cruise speed
     double wind_direction_deg = 0.0;  // true, where it blows from
     double wind_speed_kt = 0.0;
     BuiltinTurbulence turbulence = BuiltinTurbulence::none;

@@ -404,7 +404,9 @@ bool apply(sim::Simulator& s, const BuiltinStart& c)
     if (c.on_ground) {
         s.place_on_ground(c.latitude_deg, c.longitude_deg,
                           std::numeric_limits<double>::quiet_NaN(), c.heading_deg);
-    } else if (c.airspeed_kt > 0.0) {
+    } else if (c.airspeed_kt > 0.0 || s.aircraft_info().helicopter) {
+        // A helicopter asked for no speed hovers (trimmed with no airspeed); a fixed-wing
+        // aircraft takes its cruise speed below.
         if (!s.place_in_air_trimmed(c.latitude_deg, c.longitude_deg, c.altitude_ft, c.heading_deg,
                                     c.airspeed_kt, &error))
             log_once("built-in simulator: start not trimmed: " + error);

@@ -286,6 +286,33 @@ TEST_F(Builtin, MainDataArrivesTaggedInTheUnitsAsked)
     EXPECT_NEAR(v[8], 100.0, 2.0);
 }
 
+// An air start without a speed: a helicopter hovers, an aeroplane flies its cruise speed.
+TEST_F(Builtin, AnAirStartWithoutSpeedHoversAHelicopterAndCruisesAnAeroplane)
+{
+    const struct {
+        const char* aircraft;
+        double min_ias_kt, max_ias_kt;
+    } cases[] = {{"b206", 0.0, 3.0}, {"c172", 90.0, 140.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aircraft);
+        start = sc::BuiltinStart{};
+        start.traffic = false;
+        start.aircraft = c.aircraft;
+        start.on_ground = false;
+        start.altitude_ft = 2000.0;
+        start.airspeed_kt = 0.0;
+        open();
+        for (int i = 0; i < 20; ++i) tick();  // two seconds untouched: a trimmed start stays put
+        EXPECT_FALSE(state().on_ground);
+        EXPECT_GE(state().ias_kt, c.min_ias_kt);
+        EXPECT_LE(state().ias_kt, c.max_ias_kt);
+        EXPECT_NEAR(state().alt_msl_m / 0.3048, 2000.0, 30.0);
+        SimConnect_Close(h);
+        h = nullptr;
+        sc::builtin_stop();
+    }
+}
+
 // "1sec", "4sec" and "6Hz" follow simulated time: the rate multiplies them, a pause stops them.
 TEST_F(Builtin, PeriodicSystemEventsFollowSimulatedTime)
 {
