@@ -554,8 +554,8 @@ TEST_F(FlightPlan, SavedPlanHasTheBannerAndTheLines)
     Lines lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     const Lines expected = {"// -----------------------------------------------------------",
-                            "// Flightplan for FSX",
-                            "// for use with Aerovane",
+                            "// Flightplan",
+                            "// for use with Skyvane",
                             "// ",
                             "// -----------------------------------------------------------",
                             "// add your comment here ",

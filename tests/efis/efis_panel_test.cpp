@@ -260,7 +260,7 @@ TEST_F(EfisPanelLogic, PanelWithoutADisplay)
     EXPECT_EQ(efisfullwidth, 300);
     EXPECT_FALSE(efis_surface_exists());
     EXPECT_TRUE(alertmode);  // the welcome box
-    EXPECT_EQ(std::string(alerttitle).rfind("Welcome to Aerovane V", 0), 0u);
+    EXPECT_EQ(std::string(alerttitle).rfind("Welcome to Skyvane V", 0), 0u);
     EXPECT_STREQ(alertline2, "(AP button on the AP panel)");
     alertmode = false;
     UpdateRadarDlg();  // returns at once

@@ -296,11 +296,11 @@ TEST_F(Navdata, MissingAiracDirectoryLogsFiveOpenFailures)
     load();
     EXPECT_EQ(vorindexmax + ndbindexmax + rwindexmax + airportindexmax + waypointindexmax + fixindexmax, 0);
     const std::string h = home_.string();
-    EXPECT_EQ(log_text(), "Aerovane: Unable to open " + h + "/AIRAC/vor.txt\n \n"
-                          "Aerovane: Unable to open " + h + "/AIRAC/ndb.txt \n"
-                          "Aerovane: Unable to open " + h + "/AIRAC/rwy.txt \n"
-                          "Aerovane: Unable to open " + h + "/AIRAC/apt.txt\n \n"
-                          "Aerovane: Unable to open " + h + "/AIRAC/wpt.txt\n"
+    EXPECT_EQ(log_text(), "Skyvane: Unable to open " + h + "/AIRAC/vor.txt\n \n"
+                          "Skyvane: Unable to open " + h + "/AIRAC/ndb.txt \n"
+                          "Skyvane: Unable to open " + h + "/AIRAC/rwy.txt \n"
+                          "Skyvane: Unable to open " + h + "/AIRAC/apt.txt\n \n"
+                          "Skyvane: Unable to open " + h + "/AIRAC/wpt.txt\n"
                           "Unable to read file " + h + "/gpsdef_earth.cfg\n");
 }
 
@@ -316,7 +316,7 @@ TEST_F(Navdata, CountLinesInFileOrder)
     EXPECT_EQ(log_text(), "2 VOR targets read\n"
                           "0 NDB targets read\n"
                           "1 runways read\n"
-                          "Aerovane: Unable to open " + h + "/AIRAC/apt.txt\n \n"
+                          "Skyvane: Unable to open " + h + "/AIRAC/apt.txt\n \n"
                           "0 FIXes read\n"
                           "1 user GPS targets read\n");
 }

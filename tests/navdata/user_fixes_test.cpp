@@ -102,7 +102,7 @@ TEST_F(UserFixes, WriterProducesTheDocumentedFileAndReadsBack)
               "// LAT decr -> south incr -> north\n"
               "//\n"
               "// \n"
-              "// will be loaded by Aerovane on each start from this file and are available in all flightplans\n"
+              "// will be loaded by Skyvane on each start from this file and are available in all flightplans\n"
               "// detect range: 50 km from current vessel location. Format (1-4 required): \n"
               "// [Name] [LON] [LAT] [Altitude ft] ; \n"
               "// Need more fixes ? Define max. 2048 here ... LON, LAT readings are available if selected in the menu\n"

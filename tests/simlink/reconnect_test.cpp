@@ -87,7 +87,7 @@ TEST_F(Link, ReconnectsAfterTheSimulatorQuitsAndTheDataFlowsAgain)
     EXPECT_FALSE(simrunning);
     ticks(10);
     EXPECT_EQ(hSimConnect, nullptr);
-    EXPECT_STREQ(simconnect_status, "Not connected to FSX.");
+    EXPECT_STREQ(simconnect_status, "Not connected to the built-in simulator.");
 
     // It comes back elsewhere: the next tick reconnects, registers anew (a new connection knows
     // none of the old definitions and requests), and the new flight's data arrives.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,25 @@ TEST_F(Console, LinesFromOtherThreadsRunOnTheMainThreadInArrivalOrder)
     ASSERT_NE(c, std::string::npos);
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);
+}
+
+}  // namespace
+
+namespace {
+
+// Headless lines carry the simulated time in whole seconds, cut down; a clock not yet running
+// (or an absurd reading) shows as zero rather than as garbage.
+TEST(ConsoleTime, PrefixOfTheSimulatedTime)
+{
+    const struct {
+        double simtime_s;
+        const char* expected;
+    } cases[] = {
+        {0.0, "[00:00:00] "},       {151.9, "[00:02:31] "},          {3599.95, "[00:59:59] "},
+        {3600.0, "[01:00:00] "},    {86400.0 * 5, "[120:00:00] "},   {-3.0, "[00:00:00] "},
+        {std::nan(""), "[00:00:00] "}, {INFINITY, "[00:00:00] "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console_time_prefix(c.simtime_s), c.expected) << c.simtime_s;
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST(Frame, SnapshotsOfEveryWindowAndMenu)
             EXPECT_GT(std::filesystem::file_size(file), 100u) << name;
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "pictures" / "aerovane.png")) << "the hidden main window";
+    EXPECT_FALSE(std::filesystem::exists(dir / "pictures" / "skyvane.png")) << "the hidden main window";
     std::filesystem::remove_all(dir);
 }
 

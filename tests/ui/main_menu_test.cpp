@@ -228,3 +228,26 @@ TEST_F(MainMenu, MenuBarCarriesEveryItem)
 }
 
 }  // namespace
+
+namespace {
+
+// The boxes the pilot sees name the program as it is called.
+TEST_F(MainMenu, AboutAndUpdateBoxesNameSkyvane)
+{
+    const struct {
+        int id;
+        const char* expected;  // the start of the box's session-log line
+    } cases[] = {
+        {104, "Message box 'Skyvane info screen': Skyvane V "},
+        {40000, "Message box 'Skyvane info': The program is up to date."},  // no update server here
+    };
+    for (const auto& c : cases) {
+        menu_command(c.id);
+        const auto lines = boxes();
+        ASSERT_EQ(lines.size(), 1u) << c.id;
+        EXPECT_NE(lines[0].find(c.expected), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("Aerovane"), std::string::npos) << lines[0];
+    }
+}
+
+}  // namespace

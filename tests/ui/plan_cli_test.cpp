@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -128,3 +129,119 @@ TEST(PlanRun, FailingPlansExitWithOne)
 }
 
 }  // namespace
+
+namespace demo {
+
+const std::string plan = std::string(SKYVANE_TEST_SOURCE_DIR) + "/data/Flightplans/demo.txt";
+
+// The lines of the output, in order.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// "[hh:mm:ss] " in front of a line: its seconds, or -1 when the line has no such prefix.
+int prefix_seconds(const std::string& line)
+{
+    int h = 0, m = 0, s = 0, n = 0;
+    if (std::sscanf(line.c_str(), "[%2d:%2d:%2d] %n", &h, &m, &s, &n) != 3 || n != 11) return -1;
+    return h * 3600 + m * 60 + s;
+}
+
+// Index of the first line whose text after the prefix starts with `start`; -1 when none.
+long find_line(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (prefix_seconds(lines[i]) >= 0 && lines[i].compare(11, start.size(), start) == 0) return long(i);
+    return -1;
+}
+
+}  // namespace demo
+
+// The shipped demo: the light single takes off from KSFO 28L, tours the bay, flies the ILS and
+// stops on the runway; the console tells the story with the simulated time in front.
+TEST(Demo, TakesOffToursLandsInTheTouchdownBoxAndStops)
+{
+    const auto dir = temp_dir("demo");
+    const RunResult r = run_skyvane("--headless --fast --airport KSFO --runway 28L --plan " + demo::plan +
+                                        " --duration 3600 --telemetry t.csv",
+                                    dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<std::string> lines = demo::lines_of(r.output);
+    // Every console line carries the time, and the times never go back.
+    int last_s = 0, prefixed = 0;
+    for (const std::string& line : lines) {
+        const int s = demo::prefix_seconds(line);
+        if (s < 0) continue;
+        ++prefixed;
+        EXPECT_GE(s, last_s) << line;
+        last_s = s;
+    }
+    EXPECT_GT(prefixed, 20) << r.output;
+    const long rotate = demo::find_line(lines, "Rotate.");
+    const long oak = demo::find_line(lines, "Next flightplan target OAK selected.");
+    const long established = demo::find_line(lines, "ILS established, sir.");
+    const long landing = demo::find_line(lines, "Landing: KSFO 28L, ");
+    const long end = demo::find_line(lines, "End of flight plan, sir.");
+    ASSERT_GE(rotate, 0) << r.output;
+    EXPECT_LT(rotate, oak) << r.output;
+    EXPECT_LT(oak, established) << r.output;
+    EXPECT_LT(established, landing) << r.output;
+    EXPECT_LT(landing, end) << r.output;
+    ASSERT_GE(landing, 0) << r.output;
+    EXPECT_EQ(demo::find_line(lines, "Landing:"), landing) << "one landing only\n" << r.output;
+
+    // The touchdown box of the flight tests: 150-600 m past the threshold, within 10 m of the
+    // centre line, sinking at most 1.8 m/s.
+    double past_m = 0, off_m = 0, sink_fps = 0;
+    char side[8] = "";
+    ASSERT_EQ(std::sscanf(lines[landing].c_str() + 11, "Landing: KSFO 28L, %lf m past threshold, %lf m %7[a-z], sink %lf ft/s",
+                          &past_m, &off_m, side, &sink_fps),
+              4)
+        << lines[landing];
+    EXPECT_GE(past_m, 150.0) << lines[landing];
+    EXPECT_LE(past_m, 600.0) << lines[landing];
+    EXPECT_LE(off_m, 10.0) << lines[landing];
+    EXPECT_LE(sink_fps * 0.3048, 1.8) << lines[landing];
+
+    // It ends standing on the runway.
+    std::ifstream in(dir / "t.csv");
+    std::string line, last;
+    std::getline(in, line);
+    const auto names = split(line);
+    while (std::getline(in, line)) last = line;
+    const auto v = split(last);
+    auto col = [&](const char* n) { return std::stod(v.at(std::find(names.begin(), names.end(), n) - names.begin())); };
+    EXPECT_EQ(col("onground"), 1.0);
+    EXPECT_LT(col("groundspeed"), 1.0);
+    std::filesystem::remove_all(dir);
+}
+
+// Scripts that read the bare lines switch the time off.
+TEST(Demo, ConsoleTimeCanBeSwitchedOff)
+{
+    const auto dir = temp_dir("console-time");
+    const struct {
+        const char* option;
+        const char* expected_line;
+    } cases[] = {{"", "[00:00:00] Connected to the built-in simulator."},
+                 {"--no-console-time", "Connected to the built-in simulator."}};
+    for (const auto& c : cases) {
+        const RunResult r = run_skyvane(std::string("--headless --fast --duration 2 ") + c.option, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const auto lines = demo::lines_of(r.output);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.expected_line), lines.end()) << c.option << "\n" << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}

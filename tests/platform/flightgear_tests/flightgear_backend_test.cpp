@@ -69,7 +69,7 @@ protected:
         sc::flightgear_configure(c);
         sc::select_backend("flightgear");
         // The first attempt binds the stream port; nothing streams yet, so it fails.
-        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
+        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
         port = sc::flightgear_stats().stream_port;
         ASSERT_NE(port, 0);
         fake->set("/sim/time/elapsed-sec", 10.0);
@@ -92,7 +92,7 @@ protected:
     void connect()
     {
         fake->send_line(port);
-        ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
+        ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
         got.clear();
     }
 
@@ -574,12 +574,12 @@ TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndR
     // While FlightGear is away every open fails (the tick retries) ...
     for (int i = 0; i < 5; ++i) {
         platform::clock_tick();
-        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
+        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
     }
     // ... and once it streams again the next open connects and the new registration reads.
     fake->set("/position/altitude-ft", 2500);
     fake->send_line(port);
-    ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
+    ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
     SimConnect_AddToDataDefinition(h, 100, "Plane Altitude", "Feet");
     tick();
     EXPECT_DOUBLE_EQ(read_once(100), 2500);
@@ -639,7 +639,7 @@ TEST_F(FlightGearBackend, OpenFailsWhileFlightGearDoesNotAnswer)
 {
     for (int i = 0; i < 10; ++i) {
         platform::clock_tick();
-        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
+        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
         EXPECT_EQ(h, nullptr);
     }
     EXPECT_TRUE(logged("waiting for its state stream"));
@@ -648,7 +648,7 @@ TEST_F(FlightGearBackend, OpenFailsWhileFlightGearDoesNotAnswer)
     // is said once, after 90 s.
     for (int i = 0; i < 900; ++i) {
         platform::clock_tick();
-        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Aerovane", nullptr, 0, nullptr, 0)));
+        EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
     }
     EXPECT_TRUE(logged("no data came for 90 s"));
 }
