@@ -17,11 +17,13 @@ namespace {
 
 constexpr std::size_t CONSOLE_LIMIT = 893;  // beyond this, old text is dropped ...
 constexpr std::size_t DROP_BLOCK = 131;     // ... in blocks of at least this many characters
+constexpr std::size_t MAX_LINE = 255;       // the longest command line the interpreter takes
 
 std::mutex console_lock;  // guards the console text and the posted command lines
 std::string console = ">";
 std::deque<std::string> posted;
-std::string stdin_pending;  // a line read in part
+std::string stdin_pending;  // a line read in part (at most MAX_LINE + 2 bytes: a CR may end it)
+std::size_t stdin_dropped = 0;  // bytes of an overlong line thrown away so far; 0: none
 bool stdin_open = true;
 bool time_prefix = true;
 double clock_s = 0.0;  // the simulated time the cycle last gave, s
@@ -36,7 +38,17 @@ void print_console_lines(const char* text)
     for (;;) {
         const std::size_t n = std::strcspn(line, "\r\n");
         out += prefix;
-        out.append(line, n);
+        // Control bytes (a terminal's escape sequences among them) are shown, not obeyed.
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(line[k]);
+            if (c < 0x20 || c == 0x7f) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
         out += '\n';
         line += n;
         if (*line == '\r') ++line;
@@ -47,10 +59,23 @@ void print_console_lines(const char* text)
     std::fflush(stdout);
 }
 
+void refuse_long_line(std::size_t bytes)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "Line too long (%zu characters, at most %zu): not run.", bytes, MAX_LINE);
+    add_keyb_buffer(text, 0);
+}
+
+// A line longer than the interpreter takes is refused whole: cut, "load fp" of a long path would
+// load another file and "set alt 45000 ..." another altitude.
 void run_line(const std::string& line)
 {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%s", line.c_str());  // cut to 255 characters
+    if (line.size() > MAX_LINE) {
+        refuse_long_line(line.size());
+        return;
+    }
+    char buffer[MAX_LINE + 1];
+    std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
     EnterCommand(buffer);
 }
 
@@ -121,10 +146,16 @@ void console_enter_line(const std::string& typed)
     std::string line;
     {
         std::lock_guard<std::mutex> guard(console_lock);
-        std::string buf = (console + typed).substr(0, 1023);
-        const auto lf = buf.rfind('\n');
-        for (char c : buf.substr(lf == std::string::npos ? 0 : lf + 1))
-            if (c != '>' && c != '\r' && c != '\n') line += c;
+        // The command is the console's last line with what was typed behind it, whole: however
+        // full the console is, the line is never cut by the text shown before it.
+        const auto lf = console.rfind('\n');
+        const auto take = [&line](const std::string& text, std::size_t from) {
+            for (std::size_t k = from; k < text.size(); ++k)
+                if (text[k] != '>' && text[k] != '\r' && text[k] != '\n') line += text[k];
+        };
+        take(console, lf == std::string::npos ? 0 : lf + 1);
+        take(typed, 0);
+        std::string buf = (console + typed.substr(0, 1023)).substr(0, 1023);
         if (buf.size() > CONSOLE_LIMIT) buf.erase(0, DROP_BLOCK);
         buf += "\r\n>";
         console = buf;
@@ -161,16 +192,43 @@ void poll_standard_input()
         const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
         if (n <= 0) {
             stdin_open = false;  // end of input: the run goes on
-            if (!stdin_pending.empty()) console_enter_line(stdin_pending);
+            if (stdin_dropped > 0)
+                refuse_long_line(stdin_dropped);
+            else if (stdin_pending.size() > MAX_LINE)
+                refuse_long_line(stdin_pending.size());
+            else if (!stdin_pending.empty())
+                console_enter_line(stdin_pending);
             stdin_pending.clear();
+            stdin_dropped = 0;
             return;
         }
-        stdin_pending.append(chunk, static_cast<std::size_t>(n));
-        for (auto lf = stdin_pending.find('\n'); lf != std::string::npos; lf = stdin_pending.find('\n')) {
-            std::string line = stdin_pending.substr(0, lf);
-            stdin_pending.erase(0, lf + 1);
+        // Each byte is looked at once: a line is kept only up to one byte more than the
+        // longest command, the rest of an overlong line is counted and dropped up to its end.
+        for (ssize_t k = 0; k < n; ++k) {
+            const char c = chunk[k];
+            if (c != '\n') {
+                if (stdin_dropped > 0) {
+                    ++stdin_dropped;
+                } else if (stdin_pending.size() <= MAX_LINE + 1) {
+                    stdin_pending += c;
+                } else {
+                    stdin_dropped = stdin_pending.size() + 1;
+                    stdin_pending.clear();
+                }
+                continue;
+            }
+            if (stdin_dropped > 0) {
+                refuse_long_line(stdin_dropped);
+                stdin_dropped = 0;
+                continue;
+            }
+            std::string line;
+            line.swap(stdin_pending);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            console_enter_line(line);
+            if (line.size() > MAX_LINE)
+                refuse_long_line(line.size());
+            else
+                console_enter_line(line);
         }
     }
 }

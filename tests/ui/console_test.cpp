@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QWidget>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -67,6 +70,79 @@ TEST_F(Console, EnterPassesExactlyTheTypedText)
     // A ">" typed into the line is removed with the prompt.
     console_enter_line("stop>");
     EXPECT_NE(session_log().find("CMD: stop\n"), std::string::npos);
+}
+
+// However full the console is, a typed line runs whole; a line longer than a command can be is
+// refused whole, with a reply, instead of running its first 255 characters.
+TEST_F(Console, LongLinesRunWholeOrAreRefusedWhole)
+{
+    for (int i = 0; i < 30; ++i) add_keyb_buffer("Altitude set to 5000 ft, sir, as you asked.", 0);
+    const struct {
+        std::size_t length;
+        bool runs;
+    } cases[] = {{236, true}, {255, true}, {256, false}, {5000, false}};
+    for (const auto& c : cases) {
+        std::string line = "REM ";
+        while (line.size() < c.length) line += static_cast<char>('a' + line.size() % 26);
+        console_enter_line(line);
+        const std::string log = session_log();
+        EXPECT_EQ(log.find("CMD: " + line + "\n") != std::string::npos, c.runs) << c.length;
+        const std::string refusal =
+            "Line too long (" + std::to_string(c.length) + " characters, at most 255): not run.";
+        EXPECT_EQ(console_text().find(refusal) != std::string::npos, !c.runs) << c.length;
+    }
+}
+
+// Headless, the console is standard output: control bytes (a terminal's escape sequences) are
+// shown escaped, never sent raw to the terminal.
+TEST_F(Console, ControlBytesAreShownEscapedOnStandardOutput)
+{
+    headless = true;
+    console_set_time_prefix(false);
+    ::testing::internal::CaptureStdout();
+    add_keyb_buffer("Not recognized: '\x1b[2Jset alt\x07' ", 0);
+    add_keyb_buffer("two\r\nlines", 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    console_set_time_prefix(true);
+    headless = false;
+    EXPECT_EQ(out, "Not recognized: '\\x1b[2Jset alt\\x07' \ntwo\nlines\n");
+}
+
+// Standard input, headless: an overlong line (a megabyte) is refused whole, and the lines around
+// it run as they came; the last line runs without its line end.
+TEST_F(Console, StandardInputRefusesAnOverlongLineAndRunsTheOthers)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int saved_stdin = dup(STDIN_FILENO);
+    ASSERT_GE(saved_stdin, 0);
+    ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+    close(fds[0]);
+    std::thread writer([fd = fds[1]] {
+        const std::string text = "REM first\n" + std::string(1000000, 'x') + "\nREM after\r\nREM tail";
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = write(fd, text.data() + at, text.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        close(fd);
+    });
+    for (int i = 0; i < 100000 && session_log().find("CMD: REM tail") == std::string::npos; ++i) {
+        poll_standard_input();
+        if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    writer.join();
+    dup2(saved_stdin, STDIN_FILENO);
+    close(saved_stdin);
+    const std::string log = session_log();
+    const auto first = log.find("CMD: REM first\n"), after = log.find("CMD: REM after\n"),
+               tail = log.find("CMD: REM tail\n");
+    ASSERT_NE(tail, std::string::npos) << log;
+    EXPECT_LT(first, after);
+    EXPECT_LT(after, tail);
+    EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos) << "no part of the long line ran";
+    EXPECT_NE(console_text().find("Line too long (1000000 characters, at most 255): not run."), std::string::npos)
+        << console_text();
 }
 
 TEST_F(Console, LinesFromOtherThreadsRunOnTheMainThreadInArrivalOrder)
