@@ -40,7 +40,7 @@ int check_plan_file(const std::string& path, ImportHeader header, double cruisin
     }
     const PlanFileRead r = read_plan_file(path);
     if (!r.opened) {
-        std::fprintf(err, "%s: cannot be read\n", path.c_str());
+        std::fprintf(err, "%s\n", r.open_error.c_str());
         return 1;
     }
     for (const std::string& e : r.errors) std::fprintf(err, "%s\n", e.c_str());

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "commands/arguments.h"
 #include "commands/flightplan_reader.h"
@@ -343,7 +343,10 @@ bool load_flightplan(const std::string& path, const char* name)
         // The table is already cleared: its count must not keep pointing at emptied lines.
         a.fplinecount = 0;
         a.routepointcount = a.routepointsshown = 0;
-        reply(0, "Unable to find file '%s'..", path.c_str());
+        if (r.open_fault == platform::ReadFault::cannot_open)
+            reply(0, "Unable to find file '%s'..", path.c_str());
+        else
+            reply(0, "Unable to load the flight plan: %s.", r.open_error.c_str());
         if (chained) fail_flightplan("the plan it loads could not be read");
         return false;
     }
@@ -431,12 +434,18 @@ bool handle_load_reference(const CommandLine& l, bool&)
     if (!l.is(0, "load") || !l.is(1, "ref", "reference") || l.count < 3) return false;
     Autopilot& a = *app;
     const std::string path = find_plan_path(std::string("Flightplans/REFERENCE/") + l.word(2) + ".txt");
-    std::ifstream in(path);
-    if (!in) {
+    std::string bytes;
+    const platform::ReadResult read = platform::read_regular_file(path, FP_MAX_FILE_BYTES, bytes);
+    if (read.fault == platform::ReadFault::cannot_open) {
         reply(0, "Unable to find ref file ..");
         return true;
     }
+    if (!read) {
+        reply(0, "Unable to load the reference: %s.", read.message.c_str());
+        return true;
+    }
     a.reflinecount = 0;
+    std::istringstream in(bytes);
     for (std::string line; a.reflinecount < MAX_REFLINES && std::getline(in, line);)
         copy_text(a.reflines[a.reflinecount++], line.c_str());
     a.reffileloaded = 1;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "commands/flightplan_types.h"
 #include "commands/interpreter.h"
@@ -66,10 +64,14 @@ PlanFileRead read_plan_text(std::string_view bytes, const std::string& file)
 
 PlanFileRead read_plan_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
+    std::string bytes;
+    const platform::ReadResult read = platform::read_regular_file(path, FP_MAX_FILE_BYTES, bytes);
+    if (!read) {
+        PlanFileRead r;
+        r.open_fault = read.fault;
+        r.open_error = read.message;
+        return r;
+    }
     return read_plan_text(bytes, path);
 }
 

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "platform/files/read_file.h"
 #include <vector>
 
 inline constexpr int FP_MAX_LINE_CHARS = 254;
@@ -24,12 +26,18 @@ struct PlanFileRead {
     std::vector<std::string> errors;   // "FILE:LINE: reason"; any error refuses the file
     std::vector<std::string> unknown;  // "FILE:LINE: not recognized" for lines no command claims
     bool opened = false;               // the file could be read at all
+    platform::ReadFault open_fault = platform::ReadFault::none;
+    std::string open_error;            // why not: "FILE: is a directory", ...
 };
+
+// No plan comes near this (1024 stored lines of at most 254 characters, and their comments).
+inline constexpr std::size_t FP_MAX_FILE_BYTES = 4u << 20;
 
 // Splits `bytes` (the whole file) by the rules above; `file` names it in the messages. Lines no
 // command would claim are listed in `unknown`; they are still stored.
 PlanFileRead read_plan_text(std::string_view bytes, const std::string& file);
-// Reads the file at `path` (opened is false when it cannot be read) and splits it.
+// Reads the file at `path` and splits it; opened is false, with open_error, when it is missing,
+// not a regular file or larger than FP_MAX_FILE_BYTES.
 PlanFileRead read_plan_file(const std::string& path);
 
 // "Flightplans/<name>.txt" (or `relative` as given) under the working directory when it exists

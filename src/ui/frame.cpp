@@ -104,9 +104,17 @@ void start_import()
 }
 
 // A scripted run ends with its plan: 0 when it ran to its end, 1 when it failed; when the
-// simulated time runs out first, 3, naming the line the plan was at.
+// simulated time runs out first, 3, naming the line the plan was at, or saying that it never
+// started (the first aircraft data came too late).
 void check_plan_end(bool out_of_time)
 {
+    if (!plan_started && out_of_time && exit_code == 0 &&
+        (!frame_options.plan.empty() || !frame_options.import_plan.empty())) {
+        // The first aircraft data never came (or came too late): the plan never ran.
+        std::fprintf(stderr, "skyvane: --duration ended the run before the flight plan started\n");
+        exit_code = 3;
+        return;
+    }
     if (!plan_started || exit_code != 0) return;
     if (fp_end == PlanEnd::failed) {
         exit_code = 1;
@@ -159,7 +167,7 @@ void timer_tick()
     if (hSimConnect) telemetry_write_row();
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
     const bool out_of_time = frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s;
-    if (frame_options.fast) check_plan_end(out_of_time);
+    if (frame_options.fast || (out_of_time && !plan_started)) check_plan_end(out_of_time);
     if (!first_tick_logged) {
         first_tick_logged = true;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

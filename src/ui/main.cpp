@@ -9,6 +9,8 @@
 #include <string>
 
 #include "navdata/navaids.h"
+#include "platform/files/read_file.h"
+#include "platform/xml/xml.h"
 #include "ui/flightgear_start.h"
 #include "ui/frame.h"
 #include "ui/sim_start.h"
@@ -42,6 +44,17 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!options.airport.empty()) readAIRACTXTNavaids(navdata_home());
+    // A plan that cannot be read fails the run now, not after the first aircraft data (a run
+    // ended by --duration before them would otherwise never say so).
+    for (const std::string* plan : {&options.plan, &options.import_plan}) {
+        if (plan->empty()) continue;
+        std::string bytes;
+        const platform::ReadResult read = platform::read_regular_file(*plan, platform::xml::max_file_bytes, bytes);
+        if (!read) {
+            std::fprintf(stderr, "skyvane: %s\n", read.message.c_str());
+            return 1;
+        }
+    }
     if ((options.sim == "builtin" && !configure_builtin_start(options, error)) ||
         (!options.telemetry.empty() && !telemetry_open(options.telemetry, &error))) {
         std::fprintf(stderr, "skyvane: %s\n", error.c_str());

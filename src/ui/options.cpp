@@ -1,18 +1,25 @@
 #include "ui/options.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-// A whole text as a finite number, or false.
+// A whole text as a finite decimal number, or false: no blanks, no hexadecimal, the same
+// whatever the locale says about decimal points (strtod takes " 5", "0x10" and "1,5" in some).
 bool to_number(const std::string& text, double& value)
 {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
+    const char* s = text.data();
+    const char* e = s + text.size();
+    if (e - s > 1 && s[0] == '+' && s[1] != '-') ++s;
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(s, e, v, std::chars_format::general);
+    if (s == e || ec != std::errc{} || end != e || !std::isfinite(v)) return false;
+    value = v;
+    return true;
 }
 
 std::vector<std::string> split(const std::string& text, char sep)
@@ -184,10 +191,12 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             }
         } else if (arg == "--seed") {
             if (!value(v)) return false;
-            char* end = nullptr;
-            const unsigned long long s = std::strtoull(v.c_str(), &end, 10);
-            if (v.empty() || v[0] == '-' || *end != '\0') {
-                error = "--seed: not a whole number: '" + v + "'";
+            // Digits only: strtoull would take " -1" (blanks, then a sign) and clamp what does
+            // not fit to its largest value.
+            std::uint64_t s = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s, 10);
+            if (v.empty() || ec != std::errc{} || end != v.data() + v.size()) {
+                error = "--seed: not a whole number from 0 to 18446744073709551615: '" + v + "'";
                 return false;
             }
             o.seed = s;

@@ -341,7 +341,7 @@ TEST_F(FlightplanImport, AnUnreadableFileGivesOneError)
     const std::string missing = (dir_ / "none.pln").string();
     std::string error;
     EXPECT_FALSE(import_flightplan_file(missing, ImportHeader::plane, &error));
-    EXPECT_EQ(error, missing + ": cannot be read");
+    EXPECT_EQ(error.rfind(missing + ": cannot be read (", 0), 0u) << error;
     EXPECT_EQ(app->fplinecount, 0);
     int boxes = 0;
     for (const std::string& l : log_lines())

@@ -77,10 +77,12 @@ TEST(Frame, BadOptionsExitWithTwoAndAMessage)
 {
     const auto dir = temp_dir("bad");
     for (const char* args :
-         {"--duration", "--duration abc", "--duration -5", "--frobnicate", "--sim fsx",
+         {"--duration", "--duration abc", "--duration -5", "--duration ' 5'", "--duration 0x10",
+          "--duration +-5", "--frobnicate", "--sim fsx",
           "--aircraft nosuchplane", "--position 37.6,-122.3,3000,280", "--position 95,0,3000,0,100",
           "--position 37.6,-122.3,abc,280,100", "--wind 270", "--wind 400/10", "--wind 270/-3",
-          "--turbulence extreme", "--seed -1", "--seed 12x", "--airport KSFO",
+          "--turbulence extreme", "--seed -1", "--seed 12x", "--seed ' -1'", "--seed ' 7'", "--seed +7",
+          "--seed 99999999999999999999999999", "--airport KSFO",
           "--runway 28L", "--airport KSFO --runway 28L --position 37.6,-122.3,3000,280,100",
           "--telemetry /no/such/dir/t.csv"}) {
         const RunResult r = run_skyvane(std::string("--headless ") + args, dir);

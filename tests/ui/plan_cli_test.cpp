@@ -245,3 +245,67 @@ TEST(Demo, ConsoleTimeCanBeSwitchedOff)
     }
     std::filesystem::remove_all(dir);
 }
+
+// Every file the run reads is a regular file of bounded size: a directory (or a device) where a
+// plan is expected is refused with a sentence, at the start or in flight, and the run goes on or
+// ends in order (its settings saved), never aborted.
+TEST(PlanFiles, DirectoriesAndDevicesAreRefusedNotFatal)
+{
+    const auto dir = temp_dir("dirs");
+    std::filesystem::create_directories(dir / "plan.d");
+    std::filesystem::create_directories(dir / "Flightplans" / "folder.txt");
+    std::filesystem::create_directories(dir / "Flightplans" / "REFERENCE" / "ref.txt");
+    std::filesystem::create_directories(dir / "route.xml");
+    const struct {
+        std::string args;
+        int exit_code;
+        std::string expected;
+    } cases[] = {
+        {"--check-plan plan.d", 1, "plan.d: is a directory"},
+        {"--check-plan route.xml", 1, "route.xml: is a directory"},
+        {"--check-plan /dev/zero", 1, "/dev/zero: is not a regular file"},
+        {"--headless --fast --duration 20 --plan plan.d", 1, "skyvane: plan.d: is a directory"},
+        {"--headless --fast --duration 20 --import route.xml", 1, "skyvane: route.xml: is a directory"},
+        {"--headless --fast --duration 20 --exec 'load fp folder'", 0,
+         "Unable to load the flight plan: Flightplans/folder.txt: is a directory."},
+        {"--headless --fast --duration 20 --exec 'import fp route.xml'", 0, "route.xml: is a directory"},
+        {"--headless --fast --duration 20 --exec 'load ref ref'", 0,
+         "Unable to load the reference: Flightplans/REFERENCE/ref.txt: is a directory."},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "skyvane.ini");
+        const RunResult r = run_skyvane(c.args, dir);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Reference loaded"), std::string::npos) << c.args << "\n" << r.output;
+        if (c.exit_code == 0) {
+            // Flown on to the end: the session's settings were saved.
+            EXPECT_TRUE(std::filesystem::exists(dir / "skyvane.ini")) << c.args;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A run that ends before its plan could start says so and exits 3 (cut short), with or without
+// the virtual clock; a plan that cannot be read fails the start with 1.
+TEST(PlanRun, ARunEndedBeforeThePlanStartsIsCutShort)
+{
+    const auto dir = temp_dir("never");
+    const struct {
+        std::string args;
+        int exit_code;
+        std::string expected;
+    } cases[] = {
+        {"--headless --fast --duration 0.5 --plan " + shipped_plan, 3,
+         "skyvane: --duration ended the run before the flight plan started"},
+        {"--headless --duration 0.5 --plan " + shipped_plan, 3,
+         "skyvane: --duration ended the run before the flight plan started"},
+        {"--headless --duration 3 --plan /nonexistent/plan.txt", 1, "skyvane: /nonexistent/plan.txt: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_skyvane(c.args, dir);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.args << "\n" << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -1,5 +1,7 @@
 #include "platform/profile/profile.h"
 
+#include "platform/files/read_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -63,27 +65,7 @@ std::string absolute_path(const std::string& file)
 
 bool read_all(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    text.clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || text.size() + static_cast<std::size_t>(n) > max_file_bytes) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return static_cast<bool>(platform::read_regular_file(path, max_file_bytes, text));
 }
 
 void parse(const std::string& text, Document& doc)

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include "platform/files/read_file.h"
 
 namespace platform::xml {
 
@@ -165,13 +166,12 @@ Document::~Document() = default;
 bool Document::openFile(const std::string& path, std::string* error)
 {
     unreadable_ = false;
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    const platform::ReadResult read = platform::read_regular_file(path, max_file_bytes, bytes);
+    if (!read) {
         unreadable_ = true;
         impl_->doc.reset();
-        if (error) *error = path + ": cannot be read";
+        if (error) *error = read.message;
         return false;
     }
     return parse(bytes, path, error);

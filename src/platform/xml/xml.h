@@ -5,6 +5,7 @@
 // UTF-16, UTF-32, and Latin-1 when the declaration says so) reaches the caller as UTF-8; line
 // breaks (LF, CR LF, CR) do not matter.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ struct xml_node_struct;
 }
 
 namespace platform::xml {
+
+// The largest file openFile reads: far beyond any flight plan or route (a 100,000-waypoint
+// route is about 20 MB), and a bound on what a wrong file can cost.
+inline constexpr std::size_t max_file_bytes = 64u << 20;
 
 class Document;
 
@@ -55,7 +60,8 @@ public:
     Document& operator=(const Document&) = delete;
 
     // Reads and parses the file. On failure `error` (when given) holds "FILE:LINE: reason" for
-    // malformed XML, or "FILE: cannot be read" when the file cannot be opened.
+    // malformed XML, or "FILE: cannot be read (REASON)", "FILE: is a directory", "FILE: is not a
+    // regular file" or "FILE: larger than N bytes" when it cannot be read.
     bool openFile(const std::string& path, std::string* error = nullptr);
     // Reads the file and returns the element named `root_tag`: the document element when it has
     // that name, else the first such element in document order; empty when the file cannot be read,
