@@ -62,9 +62,11 @@ std::atomic<bool> stop_signalled{false};
 bool exec_posted = false;  // the --exec lines have been handed to the console
 bool plan_started = false; // the --plan file has been loaded and its run requested
 int exit_code = 0;         // of the message loop: 1 a plan that failed, 3 one --duration cut short,
-                           // 4 settings that could not be saved
+                           // 4 settings that could not be saved, 6 telemetry that could not
+                           // be written
 bool in_tick = false;      // a control cycle is running (a dialog inside it runs the event loop)
 bool first_tick_logged = false;
+bool telemetry_failure_said = false;
 void (*tick_observer)() = nullptr;
 // Wall time at process start (static initialisation), for the start-up time in the log.
 const auto process_start = std::chrono::steady_clock::now();
@@ -164,7 +166,15 @@ void timer_tick()
     if (exec_posted && !plan_started && !frame_options.plan.empty()) start_plan();
     if (exec_posted && !plan_started && !frame_options.import_plan.empty()) start_import();
     if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
-    if (hSimConnect) telemetry_write_row();
+    if (hSimConnect) {
+        telemetry_write_row();
+        if (!telemetry_failure().empty() && !telemetry_failure_said) {
+            // The flight goes on; the run's end reports the failure in its exit status too.
+            telemetry_failure_said = true;
+            std::fprintf(stderr, "skyvane: %s; no more telemetry is written\n", telemetry_failure().c_str());
+            write_dbgline(telemetry_failure().c_str());
+        }
+    }
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
     const bool out_of_time = frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s;
     if (frame_options.fast || (out_of_time && !plan_started)) check_plan_end(out_of_time);
@@ -267,7 +277,10 @@ void module_deinit()
     if (stop_speech_recognition()) write_dbgline("speechrecognition pointer deleted. ");
     destroy_autopilot();
     free_navdata();
-    telemetry_close();
+    if (!telemetry_close()) {
+        if (!telemetry_failure_said) std::fprintf(stderr, "skyvane: %s\n", telemetry_failure().c_str());
+        if (exit_code == 0) exit_code = 6;
+    }
     write_dbgline("Memory deallocated. ");
     close_session_log();
 }

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "navdata/navaids.h"
 #include "platform/files/read_file.h"
@@ -15,6 +17,35 @@
 #include "ui/frame.h"
 #include "ui/sim_start.h"
 #include "ui/telemetry.h"
+
+namespace {
+
+// Whether two paths name the same file: the same file on disk, or (for one not there yet) the
+// same absolute path.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec) return false;
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+// The run's own files that the telemetry file (opened and truncated before anything else) must
+// not be: the plan, the settings, the session log, the navigation data. Empty when it is none.
+std::string input_named_by(const std::string& out, const FrameOptions& o)
+{
+    std::vector<std::string> inputs = {o.plan, o.import_plan, "skyvane.ini", "session_dbg.txt",
+                                       "aerovane_directory.ini", "gpsdef_earth.cfg", o.screenshot_map};
+    for (const char* f : {"vor.txt", "ndb.txt", "rwy.txt", "apt.txt", "wpt.txt"})
+        inputs.push_back(navdata_home() + "/AIRAC/" + f);
+    for (const std::string& in : inputs)
+        if (!in.empty() && same_file(out, in)) return in;
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,6 +84,14 @@ int main(int argc, char** argv)
         if (!read) {
             std::fprintf(stderr, "skyvane: %s\n", read.message.c_str());
             return 1;
+        }
+    }
+    if (!options.telemetry.empty()) {
+        const std::string input = input_named_by(options.telemetry, options);
+        if (!input.empty()) {
+            std::fprintf(stderr, "skyvane: --telemetry %s would overwrite %s, a file this run reads or writes\n",
+                         options.telemetry.c_str(), input.c_str());
+            return 2;
         }
     }
     if ((options.sim == "builtin" && !configure_builtin_start(options, error)) ||

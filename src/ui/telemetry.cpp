@@ -1,6 +1,11 @@
 #include "ui/telemetry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "commands/flightplan_state.h"
 #include "flightcontrol/autopilot.h"
@@ -10,7 +15,7 @@
 
 namespace {
 
-std::FILE* telemetry_file = nullptr;
+int telemetry_fd = -1;
 
 struct Column {
     const char* name;
@@ -86,38 +91,93 @@ const Column columns[] = {
 
 }  // namespace
 
+namespace {
+
+// Rows are gathered whole and written with write(2) in blocks of whole rows: after a failed write
+// (a full disk) the file is cut back to the end of the last row written whole, so a reader never
+// meets half a row, and the failure is kept for the run's end.
+constexpr std::size_t flush_bytes = 16 * 1024;  // about 3 s of rows
+std::string pending;          // whole rows not yet written
+off_t committed = 0;          // bytes of whole rows in the file
+std::string telemetry_path;
+std::string failure;          // "" while every write succeeded
+
+bool write_pending()
+{
+    std::size_t at = 0;
+    while (at < pending.size()) {
+        const ssize_t n = ::write(telemetry_fd, pending.data() + at, pending.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = "cannot write telemetry file '" + telemetry_path + "': " +
+                      std::strerror(n < 0 ? errno : ENOSPC);
+            if (::ftruncate(telemetry_fd, committed) != 0) {
+                // Nothing more can be done: the reader's own check of the last line remains.
+            }
+            pending.clear();
+            ::close(telemetry_fd);
+            telemetry_fd = -1;
+            return false;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    committed += static_cast<off_t>(pending.size());
+    pending.clear();
+    return true;
+}
+
+}  // namespace
+
 bool telemetry_open(const std::string& path, std::string* error)
 {
     telemetry_close();
-    telemetry_file = std::fopen(path.c_str(), "w");
-    if (!telemetry_file) {
-        if (error) *error = "cannot create telemetry file '" + path + "'";
+    failure.clear();
+    telemetry_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (telemetry_fd < 0) {
+        if (error) *error = "cannot create telemetry file '" + path + "': " + std::strerror(errno);
         return false;
     }
+    telemetry_path = path;
+    committed = 0;
+    pending.clear();
     bool first = true;
     for (const Column& c : columns) {
-        std::fprintf(telemetry_file, first ? "%s" : ",%s", c.name);
+        if (!first) pending += ',';
+        pending += c.name;
         first = false;
     }
-    std::fputc('\n', telemetry_file);
+    pending += '\n';
+    if (!write_pending()) {
+        if (error) *error = failure;
+        return false;
+    }
     return true;
 }
 
 void telemetry_write_row()
 {
-    if (!telemetry_file || !app) return;
+    if (telemetry_fd < 0 || !app) return;
     bool first = true;
     for (const Column& c : columns) {
         // %.10g keeps radians to about a centimetre and everything else well past its precision.
-        std::fprintf(telemetry_file, first ? "%.10g" : ",%.10g", c.value());
+        char number[40];
+        const int n = std::snprintf(number, sizeof number, first ? "%.10g" : ",%.10g", c.value());
+        pending.append(number, static_cast<std::size_t>(n > 0 ? n : 0));
         first = false;
     }
-    std::fputc('\n', telemetry_file);
+    pending += '\n';
+    if (pending.size() >= flush_bytes) write_pending();
 }
 
-void telemetry_close()
+bool telemetry_close()
 {
-    if (!telemetry_file) return;
-    std::fclose(telemetry_file);
-    telemetry_file = nullptr;
+    if (telemetry_fd >= 0) {
+        write_pending();
+        if (telemetry_fd >= 0 && ::close(telemetry_fd) != 0 && failure.empty())
+            failure = "cannot write telemetry file '" + telemetry_path + "': " + std::strerror(errno);
+        telemetry_fd = -1;
+    }
+    return failure.empty();
 }
+
+const std::string& telemetry_failure() { return failure; }

@@ -7,6 +7,10 @@
 
 // Opens (truncates) the file and writes the header. False with *error when it cannot be created.
 bool telemetry_open(const std::string& path, std::string* error);
-// One row of the present state; does nothing while no file is open.
+// One row of the present state; does nothing while no file is open (or after a write failed).
 void telemetry_write_row();
-void telemetry_close();
+// Writes what is left and closes the file. False when any write failed (telemetry_failure says
+// what); the file then holds the rows up to the last one written whole.
+bool telemetry_close();
+// The first write failure of the open or last file ("cannot write telemetry file 'F': ..."); "".
+const std::string& telemetry_failure();

@@ -119,6 +119,43 @@ std::map<std::string, double> last_row(const std::filesystem::path& file)
     return row;
 }
 
+// A telemetry file that cannot be written (the disk full, here a file-size limit of 200 kB that
+// only the telemetry reaches) is an error at the end with exit status 6, and the file holds whole
+// rows only; the flight itself goes on. A telemetry file that names one of the run's own files is
+// refused before anything is opened, so the file stays as it was.
+TEST(Frame, TelemetryThatCannotBeWrittenIsAnErrorAndNeverOverwritesAnInput)
+{
+    const auto dir = temp_dir("telemetry-full");
+    std::filesystem::create_directories(dir);
+    const RunResult r = run_skyvane("--headless --fast --airport KSFO --runway 28L --duration 120 --telemetry t.csv",
+                                    dir, "trap '' XFSZ; ulimit -f 400; ");
+    EXPECT_EQ(r.exit_code, 6) << r.output;
+    EXPECT_NE(r.output.find("skyvane: cannot write telemetry file 't.csv': File too large"), std::string::npos)
+        << r.output;
+    std::ifstream in(dir / "t.csv");
+    std::string header, line;
+    std::getline(in, header);
+    int rows = 0;
+    while (std::getline(in, line)) {
+        ASSERT_EQ(fields(line).size(), fields(header).size()) << "row " << rows << ": " << line;
+        ++rows;
+    }
+    EXPECT_GT(rows, 100);
+    EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Session_dbg file closed normally. "), r.log.end());
+
+    const std::string plan = "set alt 3000\n";
+    std::ofstream(dir / "plan.txt") << plan;
+    for (const char* target : {"plan.txt", "./plan.txt", "skyvane.ini"}) {
+        const std::string before = text_files::read_text(dir / target);
+        const RunResult refused =
+            run_skyvane(std::string("--headless --fast --duration 5 --plan plan.txt --telemetry ") + target, dir);
+        EXPECT_EQ(refused.exit_code, 2) << target << "\n" << refused.output;
+        EXPECT_NE(refused.output.find("would overwrite"), std::string::npos) << refused.output;
+        EXPECT_EQ(text_files::read_text(dir / target), before) << target;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Lined up on a runway of the shipped demo region: standing on it, at the airport's elevation
 // (13 ft), heading along it (297.9 degrees true).
 TEST(Frame, StartsOnADemoRunway)
