@@ -527,6 +527,30 @@ TEST_F(FlightGearBackend, SystemEventsFollowTheStreamsClockAndFreeze)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 6u), 1);
 }
 
+// A clock no simulator could have (near 2^53 s, where adding a period no longer changes it; far
+// beyond; negative) is ignored: the dispatch returns at once instead of counting periodic events
+// for ever, and events flow again once the clock is sane.
+TEST_F(FlightGearBackend, ImplausibleClocksAreIgnoredNotCountedThrough)
+{
+    fake->set("/sim/time/elapsed-sec", 0.95);
+    connect();
+    for (auto [id, name] : {std::pair{0u, "SimStart"}, {1u, "4sec"}, {2u, "1sec"}, {3u, "6Hz"}})
+        SimConnect_SubscribeToSystemEvent(h, id, name);
+    for (int i = 0; i < 10; ++i) tick();
+    got.clear();
+    for (const double clock_s : {9007199254740990.0, 4503599627370496.5, 1e300, -1e9, 1e8 + 1.0}) {
+        fake->set("/sim/time/elapsed-sec", clock_s);
+        tick();
+        tick();
+    }
+    EXPECT_TRUE(events_received().empty());
+    fake->set("/sim/time/elapsed-sec", 30.05);
+    tick();  // a step back from the last sane clock: a restart, nothing is caught up
+    for (int i = 0; i < 20; ++i) tick();
+    const auto ids = events_received();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 2u), 2);  // 1sec at 31 and 32 s
+}
+
 TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndReregisters)
 {
     fake->set("/position/altitude-ft", 1000);

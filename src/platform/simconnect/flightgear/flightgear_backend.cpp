@@ -41,6 +41,10 @@ constexpr std::size_t echo_memory = 64;  // sequence numbers whose send time is 
 // A jump of the stream's clock beyond this (a reset, a reposition) restarts the event clocks
 // instead of firing every periodic event in between.
 constexpr double clock_jump_s = 10.0;
+// FlightGear's elapsed simulated time: a reading beyond this (about three years), negative or not
+// finite is no clock at all (a damaged or hostile datagram) and is ignored. Near 2^53 s a period
+// added to it would not even change it.
+constexpr double max_plausible_clock_s = 1e8;
 
 double steady_ms()
 {
@@ -424,7 +428,7 @@ public:
 
         const double clock_s = l.line[static_cast<std::size_t>(m.clock_index)];
         const bool frozen = l.line[static_cast<std::size_t>(m.freeze_index)] != 0.0;
-        if (!l.started && clock_s > 0.0) {
+        if (!l.started && clock_s > 0.0 && clock_s <= max_plausible_clock_s) {
             l.started = true;
             listener.system_event(SystemEvent::sim_start);
         }
@@ -782,6 +786,7 @@ private:
     static void periodic_events(Link& l, double clock_s, BackendListener& listener)
     {
         if (!l.started) return;
+        if (!std::isfinite(clock_s) || clock_s < 0.0 || clock_s > max_plausible_clock_s) return;
         if (!l.event_clock_valid || clock_s < l.event_clock_s || clock_s - l.event_clock_s > clock_jump_s) {
             l.event_clock_s = clock_s;
             l.event_clock_valid = true;
@@ -795,9 +800,11 @@ private:
             SystemEvent e;
         };
         std::vector<Due> due;
+        // Whole-number tick counts, so the loop always ends; the step is at most clock_jump_s.
         auto add = [&](double period_s, int order, SystemEvent e) {
-            for (double k = std::floor(t0 / period_s) + 1; k * period_s <= t1; k += 1)
-                due.push_back({k * period_s, order, e});
+            const auto first = static_cast<long long>(std::floor(t0 / period_s)) + 1;
+            const auto last = static_cast<long long>(std::floor(t1 / period_s));
+            for (long long k = first; k <= last; ++k) due.push_back({static_cast<double>(k) * period_s, order, e});
         };
         add(1.0, 0, SystemEvent::one_sec);
         add(4.0, 1, SystemEvent::four_sec);
