@@ -258,6 +258,15 @@ bool convert_pln(const std::string& file, const Document& doc, ImportHeader head
     // Route points: each WorldPosition with the identifier of its own route point (the element
     // holding it); a point without one is WP1, WP2, ...
     int points = 0, unnamed = 0, waypoints = 0;
+    // One line per point at the most (the first is the departure): more points than the table has
+    // lines are refused before any is converted.
+    const auto count = std::count_if(elements.begin(), elements.end(),
+                                     [](const Node& e) { return std::strcmp(e.name(), "WorldPosition") == 0; });
+    if (count > MAX_FPLINES + 1) {
+        *error = at(file, doc.root(), "the plan has " + std::to_string(count) + " route points, more than the " +
+                                          std::to_string(MAX_FPLINES) + " lines a plan holds");
+        return false;
+    }
     for (int i = first_tag(elements, "WorldPosition", 0, n); i >= 0;
          i = first_tag(elements, "WorldPosition", i, n)) {
         ++points;
@@ -347,8 +356,15 @@ bool convert_fg_route(const std::string& file, const Document& doc, ImportHeader
     const Node route = root.getChildNode("route");
     int unnamed = 0;
     double highest_ft = 0.0;
-    for (int i = 0, n = route.nChildNode("wp"); i < n; ++i) {
-        const Node wp = route.getChildNode("wp", i);
+    // One line per point at the most: a route of more points than the table has lines is refused
+    // before any of them is looked at (a route of 100,000 points would otherwise hold the cycle).
+    const int count = route.nChildNode("wp");
+    if (count > MAX_FPLINES) {
+        *error = at(file, route, "the route has " + std::to_string(count) + " points, more than the " +
+                                     std::to_string(MAX_FPLINES) + " lines a plan holds");
+        return false;
+    }
+    for (const Node& wp : route.getChildNodes("wp")) {
         const std::string type = child_text(wp, "type");
         if (type != "basic" && type != "navaid") continue;  // runways, vectors, discontinuities
         if (header == ImportHeader::plane &&

@@ -546,6 +546,33 @@ TEST_F(FlightplanImport, AFileBeyondTheTableIsRefused)
     EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(MAX_FPLINES));
 }
 
+// A plan or route of 100,000 points is refused by its count before any point is converted (a
+// walk that fetched each point by its index took minutes and held the control cycle).
+TEST_F(FlightplanImport, AHugeRouteIsRefusedByItsCount)
+{
+    constexpr int huge = 100000;
+    std::string route = "<?xml version=\"1.0\"?>\n<PropertyList>\n<version>2</version>\n<route>\n";
+    for (int i = 0; i < huge; ++i)
+        route += "<wp><type>basic</type><lat>37.5</lat><lon>-122.1</lon><altitude-ft>3000</altitude-ft></wp>\n";
+    route += "</route>\n</PropertyList>\n";
+    std::vector<Point> points(huge, Point{nullptr, user_pos});
+    const struct {
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {write("huge-route.xml", route), ":4: the route has 100000 points, more than the 1024 lines a plan holds"},
+        {write("huge-plan.pln", pln(good_header, points)),
+         ": the plan has 100000 route points, more than the 1024 lines a plan holds"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(import_flightplan_file(c.file, ImportHeader::none, &error));
+        EXPECT_NE(error.find(c.file), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(app->fplinecount, 0);
+    }
+}
+
 // Mutated copies of the shipped plans (cut short, bytes flipped, bytes inserted) are either
 // imported as a well-formed plan or refused with one "FILE:LINE: reason"; the sanitizers watch
 // every read.

@@ -111,6 +111,15 @@ Node Node::getChildNode(const char* name, int i) const
     return Node();
 }
 
+std::vector<Node> Node::getChildNodes(const char* name) const
+{
+    std::vector<Node> out;
+    for (pugi::xml_node c : pugi::xml_node(node_).children())
+        if (c.type() == pugi::node_element && (!name || std::strcmp(c.name(), name) == 0))
+            out.push_back(Node(c.internal_object(), doc_));
+    return out;
+}
+
 Node Node::findDescendant(const char* name) const
 {
     if (!node_ || !name) return Node();

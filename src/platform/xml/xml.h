@@ -34,6 +34,9 @@ public:
     int nChildNode(const char* name = nullptr) const;
     // The i-th child element named `name` (any name when null); empty when there is none.
     Node getChildNode(const char* name, int i = 0) const;
+    // All child elements named `name` (any name when null), in order, in one pass: walking them
+    // with getChildNode(name, i) costs a pass per child.
+    std::vector<Node> getChildNodes(const char* name = nullptr) const;
     // The first element named `name` anywhere below this one, in document order; empty when none.
     Node findDescendant(const char* name) const;
     // The attribute's value, or null when the element has none of that name.
