@@ -57,7 +57,8 @@ bool handle_aircraft_systems(const CommandLine& l, bool&)
     }
     if (l.is(0, "set") && l.is(1, "brakes")) {
         double x = 0.0;
-        if (arg_double(l, 2, x)) a.operate_brakes(x);
+        if (!arg_double(l, 2, x)) return bad_number(l, 2);
+        a.operate_brakes(x);
         return true;
     }
     if (l.is(0, "release") || l.is(0, "operate")) {
@@ -92,7 +93,7 @@ bool handle_set_radios(const CommandLine& l, bool&)
     const char* w = l.word(1);
     if (!one_of(w, {"nav1", "nav2", "com", "xpndr", "transponder"})) return false;
     double f = 0.0;
-    if (!arg_double(l, 2, f)) return true;
+    if (!arg_double(l, 2, f)) return bad_number(l, 2);
     Autopilot& a = *app;
     if (l.is(1, "nav1")) a.set_nav1freq(f);
     else if (l.is(1, "nav2")) a.set_nav2freq(f);
@@ -106,11 +107,13 @@ bool handle_trim_and_time(const CommandLine& l, bool&)
     Autopilot& a = *app;
     double x = 0.0;
     if (l.is(0, "set") && (l.is(1, "elevatortrim") || l.is(1, "et")) && l.count >= 3) {
-        if (arg_double(l, 2, x) && x >= -100.0 && x <= 100.0) a.set_elevatortrim(x / 100.0);
+        if (!arg_double(l, 2, x)) return bad_number(l, 2);
+        if (x >= -100.0 && x <= 100.0) a.set_elevatortrim(x / 100.0);
         return true;
     }
     if (l.is(0, "set") && (l.is(1, "timeacc") || l.is(1, "timeacceleration"))) {
-        if (arg_double(l, 2, x) && x > 0.0) {
+        if (!arg_double(l, 2, x)) return bad_number(l, 2);
+        if (x > 0.0) {
             a.set_timeacc(x);
             timeacc = x;
         }
@@ -125,7 +128,8 @@ bool handle_trim_and_time(const CommandLine& l, bool&)
         return true;
     }
     if (l.is(0, "ta")) {
-        if (arg_double(l, 1, x) && x > 0.0) a.set_timeacc(x);
+        if (!arg_double(l, 1, x)) return bad_number(l, 1);
+        if (x > 0.0) a.set_timeacc(x);
         return true;
     }
     if ((l.is(0, "block") || l.is(0, "deblock")) && (l.is(1, "timeacc") || l.is(1, "timeacceleration"))) {
@@ -166,7 +170,8 @@ bool handle_aircraft_operations(const CommandLine& l, bool&)
         return true;
     }
     if (one_of(w0, {"flp", "flaps"}) && l.count >= 2) {
-        if (arg_double(l, 1, v) && v >= 0.0 && v <= 5.0) a.operate_flaps(truncate_to_int(v));
+        if (!arg_double(l, 1, v)) return bad_number(l, 1);
+        if (v >= 0.0 && v <= 5.0) a.operate_flaps(truncate_to_int(v));
         return true;
     }
     if (l.is(0, "toggle") && l.is(1, "view")) return a.toggle_view(), true;
@@ -208,7 +213,8 @@ bool handle_aircraft_operations(const CommandLine& l, bool&)
     if (l.is(0, "retrothrust") && (on || off)) return retrothrust = on, true;
     if (l.is(0, "throttle") && l.is(1, "zero")) return a.turnenginesoff(), true;
     if (l.is(0, "set") && l.is(1, "throttle") && l.count >= 3) {
-        if (arg_double(l, 2, v) && v >= 0.0 && v <= 100.0) a.set_throttle(v);
+        if (!arg_double(l, 2, v)) return bad_number(l, 2);
+        if (v >= 0.0 && v <= 100.0) a.set_throttle(v);
         return true;
     }
     if (one_of(w0, {"elv", "elevator", "ail", "aileron", "rud", "rudder"}) && l.is(1, "neutral")) {

@@ -18,24 +18,58 @@ const char* number_start(const CommandLine& line, int i)
 }
 }  // namespace
 
-bool arg_double(const CommandLine& line, int i, double& value)
+bool number_text(std::string_view text, double& value)
 {
-    const char* s = number_start(line, i);
+    const char* s = text.data();
+    const char* e = s + text.size();
+    // One leading '+' before a digit or a point ("+5"); from_chars itself accepts only '-'.
+    if (e - s > 1 && s[0] == '+' && ((s[1] >= '0' && s[1] <= '9') || s[1] == '.')) ++s;
     double v = 0.0;
-    const auto [end, ec] = std::from_chars(s, s + std::strlen(s), v, std::chars_format::general);
-    if (ec != std::errc{} || end == s || !(std::fabs(v) <= MAX_ARGUMENT_MAGNITUDE)) return false;
+    const auto [end, ec] = std::from_chars(s, e, v, std::chars_format::general);
+    if (ec != std::errc{} || end == s || end != e || !(std::fabs(v) <= MAX_ARGUMENT_MAGNITUDE)) return false;
     value = v;
     return true;
 }
 
+bool arg_double(const CommandLine& line, int i, double& value)
+{
+    if (i < 0 || i >= line.count) return false;
+    return number_text(line.word(i), value);
+}
+
 bool arg_int(const CommandLine& line, int i, int& value)
 {
+    if (i < 0 || i >= line.count) return false;
     const char* s = number_start(line, i);
+    const char* e = s + std::strlen(s);
     int v = 0;
-    const auto [end, ec] = std::from_chars(s, s + std::strlen(s), v, 10);
-    if (ec != std::errc{} || end == s) return false;
+    const auto [end, ec] = std::from_chars(s, e, v, 10);
+    if (ec != std::errc{} || end == s || end != e) return false;
     value = v;
     return true;
+}
+
+bool bad_number(const CommandLine& line, int i)
+{
+    if (i < 0 || i >= line.count) {
+        reply(0, "Number missing in '%s'.", line.copy);
+        return true;
+    }
+    const char* word = line.word(i);
+    if (std::strchr(word, ','))
+        reply(0, "Bad number in '%s'. A comma is no decimal point and no thousands separator: "
+                 "write 4500 or 4.5.", word);
+    else
+        reply(0, "Bad number in '%s'.", word);
+    return true;
+}
+
+double limited(const char* what, double value, double min, double max)
+{
+    if (value >= min && value <= max) return value;
+    const double to = value < min ? min : max;
+    reply(0, "%s limited to %g.", what, to);
+    return to;
 }
 
 bool plan_feet() { return app && app->fpactive && app->fpfeet; }

@@ -1,19 +1,33 @@
 #pragma once
 // Reading the numbers of a command line, and the unit switches that say what they mean.
 
+#include <string_view>
+
 #include "commands/interpreter.h"
 #include "flightcontrol/units.h"
 
-// The number at the start of word i: "12abc" reads 12, "1500." reads 1500, "+5" reads 5. Read
-// the same way whatever the process locale says about decimal points. False when the word is
-// missing, does not begin with a number, or the value is not finite or does not fit; handlers
-// then ignore the line (they claim it and change nothing).
+// Word i as a number, whole: "1500" and "1500." read 1500, "+5" reads 5; "4,500", "1O0", "12abc",
+// "nan", "1e309" are no numbers (read from their leading digits they set 4 ft, 1 kt, 12 ...).
+// Read the same way whatever the process locale says about decimal points. False when the word
+// is missing, is not wholly a number, or the value is not finite or does not fit. Silent: forms
+// that try several readings use it; a handler whose number is wrong replies with bad_number.
 bool arg_double(const CommandLine& line, int i, double& value);
+// The same reading of a text: the whole of it a finite number ("+5", "1500.", "-0.25").
+bool number_text(std::string_view text, double& value);
 // No argument of any command comes near this; beyond it a conversion of units (Mach to m/s,
 // metres to feet for the panel) could overflow into an infinite set-point.
 inline constexpr double MAX_ARGUMENT_MAGNITUDE = 1e12;
-// Decimal only ("010" is ten, "12.7" is 12).
+// Decimal digits only, whole ("010" is ten; "12.7" and "2147483648" are no int).
 bool arg_int(const CommandLine& line, int i, int& value);
+
+// The reply for a number argument that is none: "Bad number in 'WORD'." (with a word on commas,
+// which are neither decimal points nor thousands separators here). Returns true, so that a
+// handler claims the line and changes nothing: `if (!arg_double(l, 2, v)) return bad_number(l, 2);`
+bool bad_number(const CommandLine& line, int i);
+
+// A set-point or tunable kept within its range: the value, or the nearer end of the range with
+// the reply "WHAT limited to LIMIT." (LIMIT in the unit the value was given in).
+double limited(const char* what, double value, double min, double max);
 
 // A running plan's unit switches count only while the plan executes.
 bool plan_feet();

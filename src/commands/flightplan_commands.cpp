@@ -15,6 +15,7 @@
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/targets.h"
+#include "settings/limits.h"
 #include "ui/console.h"
 #include "ui/file_boxes.h"
 
@@ -31,7 +32,6 @@ double fp_previous_bearing = std::numeric_limits<double>::quiet_NaN();
 namespace {
 
 constexpr const char* REC_TEMP_PATH = "Flightplans/rec2967.txt";
-constexpr double DEFAULT_WAYPOINT_CLIMB_FPM = 1500.0;
 
 template <std::size_t N>
 void copy_text(char (&dst)[N], const char* src)
@@ -212,7 +212,10 @@ bool set_value_wait(Autopilot& a, const CommandLine& l)
     for (const ValueWait& w : waits) {
         if (!l.is(1, w.word)) continue;
         double v = 0.0;
-        arg_double(l, 2, v);  // not a number: 0
+        if (!arg_double(l, 2, v)) {
+            bad_number(l, 2);
+            return false;  // no wait begins
+        }
         switch (w.kind) {
             case FPWAIT_ALTCLIMB:
             case FPWAIT_ALTDESC: v = altitude_to_m(v, altitude_rule_b_feet()); break;
@@ -259,7 +262,7 @@ bool handle_wait(const CommandLine& l)
             return true;
         }
         double s = 0.0;
-        arg_double(l, 1, s);  // anything else is a number of seconds; not a number: 0
+        if (!arg_double(l, 1, s)) return bad_number(l, 1);  // anything else is a number of seconds
         a.fpwaitseconds = s > 0.0 ? s : 0.0;
         a.fpwaitkind = FPWAIT_SECONDS;
         begin_wait(a);
@@ -269,7 +272,7 @@ bool handle_wait(const CommandLine& l)
     if (l.count == 3) {
         if (l.is(1, "abs")) {
             int s = 0;
-            arg_int(l, 2, s);
+            if (!arg_int(l, 2, s)) return bad_number(l, 2);
             a.fpwaitseconds = s > 0 ? s : 0;
             a.fpwaitkind = FPWAIT_ABS_SECONDS;
             begin_wait(a);
@@ -281,8 +284,8 @@ bool handle_wait(const CommandLine& l)
     }
     if (l.count == 4 && l.is(1, "zulutime")) {
         double h = 0.0, m = 0.0;
-        arg_double(l, 2, h);
-        arg_double(l, 3, m);
+        if (!arg_double(l, 2, h)) return bad_number(l, 2);
+        if (!arg_double(l, 3, m)) return bad_number(l, 3);
         a.fpwaitvalue = h;
         a.fpwaitvalue2 = m;
         a.fpwaitkind = FPWAIT_ZULUTIME;
@@ -319,11 +322,18 @@ void handle_loop(const CommandLine& l)
         return;
     }
     if (l.count > 3) return;
-    int line = 0;
-    if (l.count >= 2) arg_int(l, 1, line);
+    int line = 0, limit = 0;
+    // A line or count that is no number (or does not fit, "2147483648") changes nothing: read
+    // as 0 it jumped to the plan's first line.
+    if (l.count >= 2 && !arg_int(l, 1, line)) {
+        bad_number(l, 1);
+        return;
+    }
     if (l.count == 3) {
-        int limit = 0;
-        arg_int(l, 2, limit);
+        if (!arg_int(l, 2, limit)) {
+            bad_number(l, 2);
+            return;
+        }
         a.fplooplimit = limit;
     }
     clear_marks(a);
@@ -468,14 +478,14 @@ bool handle_run_stop_flightplan(const CommandLine& l, bool&)
     if (!l.is(1, "fp", "flightplan")) return false;
     Autopilot& a = *app;
     if (l.is(0, "run")) {
-        a.fpactive = 1;
         int line = 0;
-        if (l.count >= 3) arg_int(l, 2, line);
+        if (l.count >= 3 && !arg_int(l, 2, line)) return bad_number(l, 2);
+        a.fpactive = 1;
         a.fploopcount = 0;
         a.fplooplimit = 0;
         clear_wait(a);
         a.fplapcounter = 0.0;
-        a.waypointclimb = DEFAULT_WAYPOINT_CLIMB_FPM;
+        a.waypointclimb = limits::waypointclimb.fallback;
         fp_end = PlanEnd::none;
         reply(0, "Flightplan is running.");
         jump_to(a, line);

@@ -15,13 +15,16 @@ bool set_heading(const CommandLine& l, int at)
     Autopilot& a = *app;
     const bool present = l.is(at, "ch");
     double h = 0.0;
-    if (!present && !arg_double(l, at, h)) return true;
-    // A heading ends any target tracking but the departure's, which steers by heading itself.
+    if (!present && !arg_double(l, at, h)) return bad_number(l, at);
+    // A heading ends any target tracking but the departure's, which steers by heading itself
+    // (a heading out of range too: the pilot asked to leave the track).
     if (trackingmode != TRACKING_DEPARTURE) trackingmode = 0;
-    if (present)
+    if (present) {
         h = a.heading;
-    else if (h < 0.0 || h > 360.0)
+    } else if (h < 0.0 || h > 360.0) {
+        reply(0, "Bad heading in '%s': 0 to 360 degrees.", l.word(at));
         return true;
+    }
     a.targetheading = h;
     a.headingerror = 0.0;
     a.apaon = 1;

@@ -48,14 +48,18 @@ void bad_line(const CommandLine& l) { reply(0, "Bad number or position in '%s'."
 // hemisphere letter is honoured, S and W giving negative values.
 bool arg_coordinate(const CommandLine& l, int i, double limit, double& value)
 {
-    double v = 0.0;
-    if (!arg_double(l, i, v)) return false;
-    const char* w = l.word(i);
-    const char last = w[std::strlen(w) - 1];
+    if (i < 0 || i >= l.count) return false;
+    std::string_view w = l.word(i);
+    if (w.empty()) return false;
+    const char last = w.back();
     const char positive = limit == 90.0 ? 'N' : 'E';
     const char negative = limit == 90.0 ? 'S' : 'W';
     const char letter = static_cast<char>(last >= 'a' && last <= 'z' ? last - 'a' + 'A' : last);
-    if (letter == positive || letter == negative) {
+    const bool hemisphere = letter == positive || letter == negative;
+    if (hemisphere) w.remove_suffix(1);
+    double v = 0.0;
+    if (!number_text(w, v)) return false;
+    if (hemisphere) {
         if (v < 0.0) return false;  // "-12S" says two things
         if (letter == negative) v = -v;
     }

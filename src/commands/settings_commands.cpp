@@ -7,6 +7,7 @@
 #include "flightcontrol/laws.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/targets.h"
+#include "settings/limits.h"
 #include "settings/settings_globals.h"
 #include "ui/panel_state.h"
 
@@ -21,13 +22,18 @@ namespace {
 ADJUST_SET& climb_gains() { return adj.set[2]; }
 
 // The option word `w` of "set <w> <value>" with at least `min_words` words; the value is read
-// into `v` only when it is a number (otherwise the line is claimed and changes nothing).
+// into `v` only when it is a number (otherwise the line is claimed, answered "Bad number in ..."
+// and changes nothing).
 bool set_value(const CommandLine& l, const char* w, int min_words, int max_words, double& v, bool& ok)
 {
     if (!l.is(0, "set") || !l.is(1, w) || l.count < min_words || l.count > max_words) return false;
     ok = arg_double(l, 2, v);
+    if (!ok) bad_number(l, 2);
     return true;
 }
+
+// A tunable from its command, kept in its range.
+double tunable(const Limit& limit, double v) { return limited(limit.name, v, limit.min, limit.max); }
 
 void speedunits_knots()
 {
@@ -148,11 +154,11 @@ bool handle_set_limits(const CommandLine& l, bool&)
     double v = 0.0;
     bool ok = false;
     if (set_value(l, "maxbank", 3, CommandLine::max_tokens, v, ok)) {
-        if (ok) maxbank = v;
+        if (ok) maxbank = tunable(limits::maxbank, v);
         return true;
     }
     if (set_value(l, "maxpitch", 3, CommandLine::max_tokens, v, ok)) {
-        if (ok) maxpitch = v;
+        if (ok) maxpitch = tunable(limits::maxpitch, v);
         return true;
     }
     return false;
@@ -163,7 +169,7 @@ bool handle_set_waypointclimb(const CommandLine& l, bool&)
     double v = 0.0;
     bool ok = false;
     if (!set_value(l, "waypointclimb", 3, CommandLine::max_tokens, v, ok)) return false;
-    if (ok) app->waypointclimb = v;  // ft/min
+    if (ok) app->waypointclimb = tunable(limits::waypointclimb, v);  // ft/min
     return true;
 }
 
@@ -224,10 +230,10 @@ bool handle_set_navigation_parameters(const CommandLine& l, bool&)
     if (!l.is(0, "set")) return false;
     if (l.is(1, "wphitprecision") && l.count == 4) {
         double low = 0.0, high = 0.0;
-        if (arg_double(l, 2, low) && arg_double(l, 3, high)) {
-            wp_prec_low = low;
-            wp_prec_high = high;
-        }
+        if (!arg_double(l, 2, low)) return bad_number(l, 2);
+        if (!arg_double(l, 3, high)) return bad_number(l, 3);
+        wp_prec_low = low;
+        wp_prec_high = high;
         return true;
     }
     struct Parameter {
@@ -255,7 +261,7 @@ bool handle_climb_gains(const CommandLine& l, bool&)
 {
     if (l.is(0, "get") && l.is(1, "pid")) {
         const ADJUST_SET& g = climb_gains();
-        reply(0, "climb proportinal %f integral %f derivative %f ", g.p, g.i, g.d);
+        reply(0, "climb proportional %f integral %f derivative %f ", g.p, g.i, g.d);
         return true;
     }
     if (!l.is(0, "set")) return false;

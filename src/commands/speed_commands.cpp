@@ -2,11 +2,11 @@
 #include "commands/arguments.h"
 #include "commands/mode_commands.h"
 #include "flightcontrol/autopilot.h"
+#include "settings/limits.h"
 #include "ui/panel_state.h"
 
 namespace {
 
-constexpr double MAX_SPEED_ARGUMENT = 20000.0;  // in the unit typed; larger values are ignored
 
 // One of the aircraft definition's speeds (knots) by name.
 struct SpeedPreset {
@@ -20,6 +20,17 @@ const SpeedPreset presets[] = {
     {"cruisingspeed", &cruising_speed, "Speed set to cruising speed: %4.0f knots."},
     {"approachspeed", &approach_entry_speed, "Speed set to approach entry speed: %4.0f knots."},
 };
+
+// A speed typed in `unit`, kept in its range (in that unit). An aeroplane in the air is never
+// asked to fly slower than its definition's minimum speed ("set speed 0" glided it into the
+// ground); on the ground (taxiing to a stop) and in a helicopter (hovering) 0 is a speed.
+double limited_speed(double v, SpeedUnit unit)
+{
+    const double ms_per_unit = speed_to_ms(1.0, unit);
+    double min_kt = limits::speed_kt.min;
+    if (app && !app->onground && !app->helicopter && minimum_speed > min_kt) min_kt = minimum_speed;
+    return limited(limits::speed_kt.name, v, min_kt * KNOTS / ms_per_unit, limits::speed_kt.max * KNOTS / ms_per_unit);
+}
 
 void engage_speed_hold()
 {
@@ -45,9 +56,10 @@ bool handle_set_speed(const CommandLine& l, bool&)
         return true;
     }
     double v = 0.0;
-    if (!arg_double(l, 2, v)) return true;
+    if (!arg_double(l, 2, v)) return bad_number(l, 2);
     // The set-point only: the channel stays as it is.
     const SpeedUnit unit = speed_rule_a();
+    v = limited_speed(v, unit);
     a.targetspeed = speed_to_ms(v, unit);
     update_spd_display();
     reply(1,
@@ -65,8 +77,9 @@ bool handle_run_speed(const CommandLine& l, bool&)
     Autopilot& a = *app;
     double v = 0.0;
     if (run) {
-        if (!arg_double(l, 2, v) || v < 0.0 || v > MAX_SPEED_ARGUMENT) return true;
+        if (!arg_double(l, 2, v)) return bad_number(l, 2);
         const SpeedUnit unit = speed_rule_a();
+        v = limited_speed(v, unit);
         a.targetspeed = speed_to_ms(v, unit);
         update_spd_display();
         engage_speed_hold();
@@ -80,8 +93,9 @@ bool handle_run_speed(const CommandLine& l, bool&)
     // "maintain speed" alone holds the set-point there is; with a number, the number is knots
     // only by the running plan's switch, m/s otherwise.
     if (l.count >= 3) {
-        if (!arg_double(l, 2, v) || v < 0.0 || v > MAX_SPEED_ARGUMENT) return true;
-        a.targetspeed = plan_knots() ? v * KNOTS : v;
+        if (!arg_double(l, 2, v)) return bad_number(l, 2);
+        const SpeedUnit unit = plan_knots() ? SpeedUnit::knots : SpeedUnit::metres_per_second;
+        a.targetspeed = speed_to_ms(limited_speed(v, unit), unit);
         update_spd_display();
     }
     engage_speed_hold();

@@ -4,7 +4,25 @@
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/targets.h"
+#include "settings/limits.h"
 #include "ui/panel_state.h"
+
+namespace {
+
+// Set-points in the unit typed (feet or metres, ft/min or m/s), kept in their ranges.
+double limited_altitude(double v, bool feet)
+{
+    const double per_ft = feet ? 1.0 : FEET;  // units typed per foot
+    return limited(limits::altitude_ft.name, v, limits::altitude_ft.min * per_ft, limits::altitude_ft.max * per_ft);
+}
+
+double limited_climb(double v, bool fpm)
+{
+    const double per_fpm = fpm ? 1.0 : 1.0 / FEETMIN;  // units typed per ft/min
+    return limited(limits::climb_fpm.name, v, limits::climb_fpm.min * per_fpm, limits::climb_fpm.max * per_fpm);
+}
+
+}  // namespace
 
 bool handle_set_climb(const CommandLine& l, bool&)
 {
@@ -30,8 +48,9 @@ bool handle_set_climb(const CommandLine& l, bool&)
     // A fixed climb rate (mode 3) that does not level off at the altitude set-point.
     if (l.is(2, "noaltadj")) {
         double r = 0.0;
-        if (!arg_double(l, 3, r)) return true;
+        if (!arg_double(l, 3, r)) return bad_number(l, 3);
         const bool fpm = climb_rule_fpm();
+        r = limited_climb(r, fpm);
         a.targetclimb = fpm ? r / 60.0 * FEET : r;  // (this form converts through feet per second)
         update_vs_display();
         set_button(BTN_VS, true);
@@ -46,8 +65,9 @@ bool handle_set_climb(const CommandLine& l, bool&)
         return true;
     }
     double r = 0.0;
-    if (!arg_double(l, 2, r)) return true;
+    if (!arg_double(l, 2, r)) return bad_number(l, 2);
     const bool fpm = climb_rule_fpm();
+    r = limited_climb(r, fpm);
     a.targetclimb = climb_to_ms(r, fpm);
     update_vs_display();
     set_button(BTN_VS, true);
@@ -60,7 +80,7 @@ bool handle_set_altitude(const CommandLine& l, bool&)
     if (!l.is(0, "set") || !l.is(1, "alt", "altitude") || l.count < 3) return false;
     Autopilot& a = *app;
     double v = 0.0;
-    if (!arg_double(l, 2, v)) return true;
+    if (!arg_double(l, 2, v)) return bad_number(l, 2);
     // Altitude capture (mode 2) in every case, so a new altitude also ends the profile mode's
     // height-above-ground flying; in that mode the number is taken as metres as typed.
     if (show_profile) {
@@ -71,6 +91,7 @@ bool handle_set_altitude(const CommandLine& l, bool&)
         return true;
     }
     const bool feet = altitude_rule_a_feet();
+    v = limited_altitude(v, feet);
     a.targetaltitude = altitude_to_m(v, feet);
     update_alt_display();
     reachedaltitudeflag = false;
@@ -85,12 +106,13 @@ bool handle_set_waypoint_altitude(const CommandLine& l, bool&)
     if (!l.is(0, "set") || !l.is(1, "wpalt", "waypointaltitude")) return false;
     Autopilot& a = *app;
     double v = 0.0;
-    if (!arg_double(l, 2, v)) return true;
+    if (!arg_double(l, 2, v)) return bad_number(l, 2);
     // The profile mode keeps its height above ground in the altitude read-out.
     if (show_profile) {
         dlg_readings[4].value = v;
         return true;
     }
+    v = limited_altitude(v, altitude_rule_b_feet());
     a.targetaltitude = altitude_to_m(v, altitude_rule_b_feet());
     update_alt_display();
     a.apvmode = 5;

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "flightcontrol/track.h"
 #include "platform/profile/profile.h"
 #include "settings/aircraft_table.h"
+#include "settings/limits.h"
 #include "settings/settings_globals.h"
 #include "ui/console.h"
 #include "ui/frame_state.h"
@@ -49,6 +51,7 @@ struct SettingKey {
     const char* format;        // as SaveAPIni and the options dialog write it
     unsigned read_by;          // READ_LOAD, READ_STARTUP
     int min = INT16_MIN, max = INT16_MAX;  // accepted range of integers (16 bits)
+    const Limit* limit = nullptr;          // numbers kept in this range (said in the session log)
 };
 
 // In the order LoadAPIni reads them.
@@ -80,8 +83,10 @@ constexpr SettingKey keys[] = {
     {SETTINGS_GENERAL, "SpeechRecognition", &speechrecognition, 1, nullptr, "%i", READ_LOAD},
     {SETTINGS_GENERAL, "TrackSampleInterval", &track_sampleinterval, 10, nullptr, "%i", READ_LOAD},
     {SETTINGS_GENERAL, "APDirStandardRange", &std_range, 50, nullptr, "%i", READ_LOAD},
-    {SETTINGS_GENERAL, "APMaxBank", &maxbank, 45.0, nullptr, "%3.1f", READ_LOAD},
-    {SETTINGS_GENERAL, "APMaxPitch", &maxpitch, 35.0, nullptr, "%3.1f", READ_LOAD},
+    {SETTINGS_GENERAL, "APMaxBank", &maxbank, limits::maxbank.fallback, nullptr, "%3.1f", READ_LOAD,
+     INT16_MIN, INT16_MAX, &limits::maxbank},
+    {SETTINGS_GENERAL, "APMaxPitch", &maxpitch, limits::maxpitch.fallback, nullptr, "%3.1f", READ_LOAD,
+     INT16_MIN, INT16_MAX, &limits::maxpitch},
     {SETTINGS_GENERAL, "ILSEntryDistance", &ils_entry_distance, 0, nullptr, "%3.1f", READ_LOAD},
     {SETTINGS_GENERAL, "ApproachEntryAltitude", &approach_entry_altitude, 0, nullptr, "%3.1f", READ_LOAD},
     {SETTINGS_GENERAL, "ApproachEntryDistance", &approach_entry_distance, 0, nullptr, "%3.1f", READ_LOAD},
@@ -144,7 +149,9 @@ std::string formatted(const SettingKey& k)
             if constexpr (std::is_same_v<T, Text>)
                 std::snprintf(buf, sizeof buf, "%s", t.buffer);
             else if constexpr (std::is_same_v<T, double*>)
-                std::snprintf(buf, sizeof buf, k.format, *t);
+                // Whoever set it, a value beyond its range is never written.
+                std::snprintf(buf, sizeof buf, k.format,
+                              k.limit ? std::clamp(*t, k.limit->min, k.limit->max) : *t);
             else if constexpr (std::is_same_v<T, bool*>)
                 std::snprintf(buf, sizeof buf, "%i", *t ? 1 : 0);
             else
@@ -191,7 +198,14 @@ bool read_key(const SettingKey& k, const char* path)
                 std::snprintf(t.buffer, t.size, "%s", value);
                 return true;
             } else if constexpr (std::is_same_v<T, double*>) {
-                const auto v = decimal_value(value);
+                auto v = decimal_value(value);
+                if (v && k.limit && (*v < k.limit->min || *v > k.limit->max)) {
+                    // A value written by hand beyond the plausible range: kept at its end, said.
+                    *v = *v < k.limit->min ? k.limit->min : k.limit->max;
+                    char line[160];
+                    std::snprintf(line, sizeof line, "Settings file %s: %s limited to %g.", path, k.key, *v);
+                    add_dbgfile(line);
+                }
                 if (v) *t = *v;
                 return v.has_value();
             } else {

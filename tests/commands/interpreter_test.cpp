@@ -68,16 +68,20 @@ TEST(CommandLineSplit, LongLineIsCutTo255Characters)
     EXPECT_EQ(l.count, 128);
 }
 
-TEST(Arguments, LeadingNumberOrNothing)
+// A number argument is the whole word: read from its leading digits, "4,500" set 4 ft and "1O0"
+// (letter O) 1 kt.
+TEST(Arguments, WholeNumberOrNothing)
 {
     const struct {
         const char* word;
         bool ok;
         double value;
     } cases[] = {
-        {"12abc", true, 12.0},  {"1500.", true, 1500.0}, {"+5", true, 5.0},
+        {"12abc", false, 0.0},  {"1500.", true, 1500.0}, {"+5", true, 5.0},
         {"-2.5", true, -2.5},   {".5", true, 0.5},       {"1e3", true, 1000.0},
-        {"7e", true, 7.0},      {"abc", false, 0.0},     {"", false, 0.0},
+        {"7e", false, 0.0},     {"abc", false, 0.0},     {"", false, 0.0},
+        {"4,500", false, 0.0},  {"1O0", false, 0.0},     {"27O", false, 0.0},
+        {"0x10", false, 0.0},   {"5000ft", false, 0.0},
         {"nan", false, 0.0},    {"inf", false, 0.0},     {"-infinity", false, 0.0},
         {"1e999", false, 0.0},  {"-", false, 0.0},       {"+", false, 0.0},
         {"+-5", false, 0.0},    {".", false, 0.0},       {"-1e12", true, -1e12},
@@ -103,8 +107,9 @@ TEST(Arguments, IntegersAreDecimal)
         bool ok;
         int value;
     } cases[] = {
-        {"010", true, 10}, {"12.7", true, 12}, {"-3", true, -3}, {"+4x", true, 4},
-        {"0x1F", true, 0}, {"x", false, 0},    {"99999999999", false, 0},
+        {"010", true, 10},  {"12.7", false, 0}, {"-3", true, -3},         {"+4x", false, 0},
+        {"0x1F", false, 0}, {"x", false, 0},    {"99999999999", false, 0}, {"2147483648", false, 0},
+        {"+4", true, 4},
     };
     for (const auto& c : cases) {
         CommandLine l;

@@ -77,8 +77,11 @@ TEST_F(ModeCommands, ClimbRate)
              EXPECT_NEAR(dlg_readings[3].value, 1500.0, 1e-6);
          },
          "Climbrate set to 1500 feet per minute."},
-        {"set climb 1500", metric, [] { EXPECT_EQ(app->targetclimb, 1500.0); },
-         "Climbrate set to 1500 meter per second."},
+        {"set climb 15", metric, [] { EXPECT_EQ(app->targetclimb, 15.0); },
+         "Climbrate set to   15 meter per second."},
+        // Beyond 8000 ft/min, in the unit typed.
+        {"set climb 1500", metric, [] { EXPECT_NEAR(app->targetclimb, 8000.0 / 196.858144, 1e-3); },
+         "Climbrate set to   41 meter per second."},
         {"set desc -800", nullptr, [] { EXPECT_NEAR(app->targetclimb, -800.0 / 196.858144, 1e-12); },
          "Climbrate set to -800 feet per minute."},
         {"set climb 500", [] { metric(); plan(true, false, false); },
@@ -179,15 +182,17 @@ TEST_F(ModeCommands, Speed)
              EXPECT_FALSE(on(BTN_SPD));
          },
          "Speed set to mach 0.82."},
-        {"run speed 60", metric,
+        {"run speed 70", metric,
          [] {
-             EXPECT_EQ(app->targetspeed, 60.0);
+             EXPECT_EQ(app->targetspeed, 70.0);
              EXPECT_EQ(app->apsmode, 2);
              EXPECT_FALSE(on(BTN_SPD));
              EXPECT_FALSE(on(BTN_MCH));
          },
-         "Speed set to 60.00 m/s."},
-        {"run speed 20000", metric, [] { EXPECT_EQ(app->targetspeed, 20000.0); }, "Speed set to 20000.00 m/s."},
+         "Speed set to 70.00 m/s."},
+        // Beyond 600 kt, in the unit typed.
+        {"run speed 20000", metric, [] { EXPECT_NEAR(app->targetspeed, 600.0 * 0.514444, 1e-3); },
+         "Speed set to 308.67 m/s."},
         {"maintain speed", [] { app->targetspeed = 77.0; app->speederrorsum = 2.0; },
          [] {
              EXPECT_EQ(app->targetspeed, 77.0);
@@ -199,8 +204,8 @@ TEST_F(ModeCommands, Speed)
          nullptr},
         {"maintain speed 120", nullptr,
          [] { EXPECT_EQ(app->targetspeed, 120.0); EXPECT_EQ(app->apson, 1); }, nullptr},
-        {"maintain spd 120", [] { plan(false, true, false); },
-         [] { EXPECT_NEAR(app->targetspeed, 120.0 * 0.514444, 1e-9); }, nullptr},
+        {"maintain spd 130", [] { plan(false, true, false); },
+         [] { EXPECT_NEAR(app->targetspeed, 130.0 * 0.514444, 1e-9); }, nullptr},
     });
 }
 
@@ -239,7 +244,7 @@ TEST_F(ModeCommands, HeadingAndAttitude)
              EXPECT_EQ(app->targetheading, 10.0);
              EXPECT_EQ(app->apaon, 0);
          },
-         nullptr},
+         "Bad heading in '370': 0 to 360 degrees."},
         {"headtarget", [] { set_button(BTN_HDG, true); app->headingerror = 1.0; },
          [] {
              EXPECT_EQ(app->apaon, 1);
@@ -444,15 +449,16 @@ TEST_F(ModeCommands, SwitchingOff)
 }
 
 // Lines that are claimed but change nothing: numbers missing, not numbers, not finite, or out of
-// range, and the accepted no-op.
+// range, and the accepted no-op. They may answer (a bad number is said), nothing else. (Speeds
+// and climb rates beyond their plausible range are not ignored but limited: tested with the
+// settings commands.)
 TEST_F(ModeCommands, IgnoredLinesChangeNothing)
 {
     const char* lines[] = {
         "set alt x",         "set alt nan",        "set altitude 1e999", "set alt -inf",
         "set climb",         "set climb abc",      "set desc noaltadj",  "set climb noaltadj x",
         "set wpalt",         "set waypointaltitude inf",                 "set speed fast",
-        "set ias nan",       "run speed",          "run speed 25000",    "run spd -1",
-        "run speed nan",     "maintain speed 30000", "maintain spd x",   "maintain speed -0.5",
+        "set ias nan",       "run speed",          "run speed nan",      "maintain spd x",
         "bank",              "bank 181",           "bank x",             "pitch -180.5",
         "pitch up",          "head 370",           "head -1",            "head x",
         "set heading nan",   "stop formation",     "set speed 1e300",    "set alt 1e300",
@@ -480,6 +486,13 @@ TEST_F(ModeCommands, IgnoredLinesChangeNothing)
         std::memcpy(readings.data(), dlg_readings, sizeof dlg_readings);
 
         EXPECT_TRUE(run(line));
+        const std::string said = a.message;
+        std::memcpy(a.message, record.data() + (reinterpret_cast<const unsigned char*>(a.message) -
+                                                reinterpret_cast<const unsigned char*>(static_cast<AutopilotRecord*>(app))),
+                    sizeof a.message);
+        EXPECT_TRUE(said.empty() || said.rfind("Bad number in '", 0) == 0 || said.rfind("Number missing in '", 0) == 0 ||
+                    said.rfind("Bad heading in '", 0) == 0)
+            << said;
         EXPECT_EQ(std::memcmp(record.data(), static_cast<AutopilotRecord*>(app), size), 0);
         EXPECT_EQ(std::memcmp(buttons.data(), dlg_buttons, sizeof dlg_buttons), 0);
         EXPECT_EQ(std::memcmp(readings.data(), dlg_readings, sizeof dlg_readings), 0);

@@ -115,6 +115,7 @@ TEST_F(PanelButtons, ButtonsThatDoNotApplyStayOff)
 
 TEST_F(PanelButtons, MasterSwitchOffStopsEverything)
 {
+    minimum_speed = 60.0;  // kt: the 100 kt set-point below is one this aircraft may fly
     ap_on_with_channels();
     app->brakeshold = 1;
     panel_button_clicked(BTN_AP);

@@ -1,6 +1,7 @@
 // The settings commands: what each form writes, what it answers, and the forms it leaves to others.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -66,7 +67,8 @@ TEST_F(SettingsCommands, EachFormWritesItsOption)
         {"set distanceunits meters", [] { return app->fpfeet == 0 && app->fpdistanceunits == 0; }, ""},
         {"set speedunits kmh", [] { return app->fpspeedunits == 3 && !app->fpknots && !app->fpmach; }, ""},
         {"set radarrange 0", [] { return radardlg_range == 0.0; }, ""},
-        {"set maxbank -5", [] { return maxbank == -5.0; }, ""},
+        {"set maxbank -5", [] { return maxbank == 1.0; }, "maxbank limited to 1."},
+        {"set maxbank 1000", [] { return maxbank == 60.0; }, "maxbank limited to 60."},
         {"set maxpitch 12.5", [] { return maxpitch == 12.5; }, ""},
         {"set waypointclimb 800", [] { return app->waypointclimb == 800.0; }, ""},
         {"set ils short",
@@ -96,7 +98,7 @@ TEST_F(SettingsCommands, EachFormWritesItsOption)
         {"set cp 0.2", [] { return adj.set[2].p == 0.2; }, "Climb proportional set to 0.200000."},
         {"set ci 0.03", [] { return adj.set[2].i == 0.03; }, "Climb integral set to 0.030000."},
         {"set cd 0.5", [] { return adj.set[2].d == 0.5; }, "Climb derivative set to 0.500000."},
-        {"get pid", [] { return true; }, "climb proportinal 0.200000 integral 0.030000 derivative 0.500000 "},
+        {"get pid", [] { return true; }, "climb proportional 0.200000 integral 0.030000 derivative 0.500000 "},
         {"set towermode on", [] { return towermode; }, "towermode on."},
         {"set towermode off", [] { return !towermode; }, "towermode off."},
     };
@@ -153,6 +155,7 @@ TEST_F(SettingsCommands, SpeedUnits)
     EXPECT_TRUE(show_knt);
     EXPECT_EQ(app->fpknots, 0);
     EXPECT_EQ(app->fpspeedunits, 0);
+    minimum_speed = 60.0;  // kt: 100 kt is a speed this aircraft may be asked in the air
     ASSERT_TRUE(run("set speed 100"));
     EXPECT_NEAR(app->targetspeed, 100.0 * KNOTS, 1e-9);
 
@@ -243,6 +246,62 @@ TEST_F(SettingsCommands, PlanUnitsCountWhileAPlanRuns)
     ASSERT_TRUE(run("set speed 250"));
     EXPECT_EQ(app->targetspeed, 250.0);
     EXPECT_EQ(app->fpdistanceunits, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A number argument that is not wholly a finite number is answered and changes nothing; a number
+// beyond its plausible range is brought to the range's end and said. Flying in the air at 3000 ft
+// in feet and knots, an aeroplane whose minimum speed is 60 kt.
+TEST_F(SettingsCommands, BadNumbersChangeNothingAndSetPointsStayInTheirRanges)
+{
+    app->onground = 0;
+    app->helicopter = 0;
+    show_ft = true;
+    show_knt = true;
+    show_mach = false;
+    minimum_speed = 60.0;
+    const struct {
+        const char* line;
+        const char* reply;
+        std::function<bool()> state;
+    } cases[] = {
+        {"set alt 4,500",
+         "Bad number in '4,500'. A comma is no decimal point and no thousands separator: write 4500 or 4.5.",
+         [] { return app->targetaltitude == 3000.0 * FEET; }},
+        {"set alt nan", "Bad number in 'nan'.", [] { return app->targetaltitude == 3000.0 * FEET; }},
+        {"set alt abc", "Bad number in 'abc'.", [] { return app->targetaltitude == 3000.0 * FEET; }},
+        {"set alt 1e309", "Bad number in '1e309'.", [] { return app->targetaltitude == 3000.0 * FEET; }},
+        {"set speed 1O0", "Bad number in '1O0'.", [] { return app->targetspeed == 100.0 * KNOTS; }},
+        {"head 27O", "Bad number in '27O'.", [] { return app->targetheading == 90.0; }},
+        {"set maxbank 45x", "Bad number in '45x'.", [] { return maxbank == 30.0; }},
+        {"set climb 99999", "Climbrate limited to 8000.", [] { return std::fabs(app->targetclimb - 8000.0 / FEETMIN) < 1e-9; }},
+        {"set alt 99999", "Altitude limited to 60000.", [] { return std::fabs(app->targetaltitude - 60000.0 * FEET) < 1e-6; }},
+        {"set speed 0", "Speed limited to 60.", [] { return std::fabs(app->targetspeed - 60.0 * KNOTS) < 1e-9; }},
+        {"set speed -100", "Speed limited to 60.", [] { return std::fabs(app->targetspeed - 60.0 * KNOTS) < 1e-9; }},
+        {"set waypointclimb 0", "waypointclimb limited to 100.", [] { return app->waypointclimb == 100.0; }},
+        {"set maxpitch 90", "maxpitch limited to 45.", [] { return maxpitch == 45.0; }},
+    };
+    for (const auto& c : cases) {
+        app->targetaltitude = 3000.0 * FEET;
+        app->targetspeed = 100.0 * KNOTS;
+        app->targetheading = 90.0;
+        maxbank = 30.0;
+        console_reset();
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_NE(console_text().find(c.reply), std::string::npos) << c.line << "\n" << console_text();
+        EXPECT_TRUE(c.state()) << c.line;
+    }
+    // On the ground, and in a helicopter, 0 is a speed (taxiing to a stop, hovering).
+    for (const auto& [onground, helicopter] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        app->onground = onground;
+        app->helicopter = helicopter;
+        console_reset();
+        EXPECT_TRUE(run("set speed 0"));
+        EXPECT_EQ(app->targetspeed, 0.0) << console_text();
+    }
 }
 
 }  // namespace

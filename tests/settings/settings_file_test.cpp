@@ -279,6 +279,33 @@ TEST_F(SettingsTest, GarbageValuesKeepDefaultsSaidOnceAndSurviveSaving)
     EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "ShowFt").value_or(""), "feet");
 }
 
+// Limits written into the file by hand beyond their plausible range are taken at the range's end
+// and said; no value beyond it is written back, whoever set it.
+TEST_F(SettingsTest, LimitsBeyondTheirRangeAreKeptInItAndNeverSaved)
+{
+    const struct {
+        const char* line;
+        double* setting;
+        double expected;
+        const char* said;
+    } cases[] = {
+        {"APMaxBank=-45.0", &maxbank, 1.0, "APMaxBank limited to 1."},
+        {"APMaxBank=1000", &maxbank, 60.0, "APMaxBank limited to 60."},
+        {"APMaxPitch=89", &maxpitch, 45.0, "APMaxPitch limited to 45."},
+        {"APMaxBank=25.5", &maxbank, 25.5, nullptr},
+    };
+    for (const auto& c : cases) {
+        put(std::string("[Skyvane.General]\n") + c.line + "\n");
+        load();
+        EXPECT_DOUBLE_EQ(*c.setting, c.expected) << c.line;
+        if (c.said) EXPECT_EQ(log_lines(c.said).size(), 1u) << c.line << "\n" << log_text();
+    }
+    EXPECT_EQ(log_lines("limited to").size(), 3u) << "a value in range is not said\n" << log_text();
+    maxbank = -45.0;  // set by some other path in the session
+    SaveAPIni(0, ini_.c_str());
+    EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "APMaxBank").value_or(""), "1.0");
+}
+
 TEST_F(SettingsTest, RepeatedSectionsReadTheFirstAndKeepTheRest)
 {
     put("[Skyvane.General]\nAPMaxBank=30.0\n[skyvane.general]\nAPMaxBank=10.0\nAPMaxPitch=12.0\n"
