@@ -40,6 +40,7 @@
 #include "ui/console.h"
 #include "ui/flight_record.h"
 #include "ui/frame_state.h"
+#include "ui/landing_report_window.h"
 #include "ui/message_box.h"
 #include "ui/panel_fields.h"
 #include "ui/panel_state.h"
@@ -156,7 +157,10 @@ void timer_tick()
     if (exec_posted && !plan_started && !frame_options.plan.empty()) start_plan();
     if (exec_posted && !plan_started && !frame_options.import_plan.empty()) start_import();
     if (frame_options.headless && (initmodule || !hSimConnect)) poll_standard_input();
-    if (hSimConnect) telemetry_write_row();
+    if (hSimConnect) {
+        telemetry_write_row();
+        recent_flight_record_row();
+    }
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
     const bool out_of_time = frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s;
     if (frame_options.fast) check_plan_end(out_of_time);
