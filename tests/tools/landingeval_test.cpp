@@ -280,6 +280,7 @@ TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)
         {"no navigation data", {good, "--navdata", (dir_ / "nowhere").string()}, "no AIRAC/rwy.txt"},
         {"unknown option", {good, "--frobnicate"}, "unknown option"},
         {"picture without a path", {good, "--navdata", nav, "--plot"}, "--plot needs a value"},
+        {"picture path forgotten", {good, "--plot", "--navdata", nav}, "--plot needs a value"},
         {"picture in a missing directory",
          {good, "--navdata", nav, "--plot", (dir_ / "nowhere" / "p.png").string()},
          "nowhere does not exist"},
@@ -390,6 +391,50 @@ TEST_F(LandingEvalTool, GroundRunEndsAtTheStopTheLiftOffOrTheFileEnd)
     }
 }
 
+// What the picture of a landing must show: drawn from the landing's record (drawn again here, with
+// the map of runway metres to pixels it was drawn with, it is the same picture), the touchdown zone
+// where the map puts it and the touchdown's marker at its pixel, inside the zone.
+void expect_picture_of(const QImage& image, const TouchdownReport& landing)
+{
+    landingplot::RunwayPixelMap map;
+    QImage here;
+    {
+        const landingplot::ChartApplication app;
+        here = landingplot::render_landing(landing, image.width(), image.height(), &map)
+                   .convertToFormat(QImage::Format_RGB32);
+    }
+    ASSERT_EQ(here, image) << "the picture is not the one drawn from the landing's record";
+
+    const auto colour_at = [&](QPointF p) { return QColor(image.pixel(p.toPoint())); };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    const double half = landingplot::drawn_runway_width_m / 2;
+    const QColor zone(0x8f, 0xe3, 0x8f), runway(0x8c, 0x8c, 0x8c), touchdown(0xd6, 0x1f, 0x1f);
+    // The zone drawn where the map puts it: inside its corners zone colour, beyond its ends runway
+    // colour (all 4 m inside the right edge, away from the track and the centre line).
+    const QPointF zone_a = map.to_pixel(touchdown_zone_from_m, -half);
+    const QPointF zone_b = map.to_pixel(touchdown_zone_to_m, half);
+    EXPECT_LT(zone_a.x(), zone_b.x());
+    EXPECT_LT(zone_a.y(), zone_b.y()) << "right of the centre line is drawn below it";
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_from_m + 15.0, half - 4.0)), zone));
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_to_m - 15.0, half - 4.0)), zone));
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_to_m + 60.0, half - 4.0)), runway));
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_from_m - 60.0, half - 4.0)), runway));
+    const QPointF td = map.to_pixel(landing.touchdown_along_m, landing.touchdown_right_m);
+    EXPECT_GT(td.x(), zone_a.x());
+    EXPECT_LT(td.x(), zone_b.x());
+    EXPECT_GT(td.y(), zone_a.y());
+    EXPECT_LT(td.y(), zone_b.y());
+    EXPECT_TRUE(near(colour_at(td), touchdown)) << colour_at(td).name().toStdString();
+}
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 // The picture of a landing: the size asked for, drawn in colour, the touchdown's pixel inside the
 // drawn touchdown zone, the same bytes from the same file; several landings, one picture each.
 TEST_F(LandingEvalTool, PictureOfTheLanding)
@@ -416,7 +461,6 @@ TEST_F(LandingEvalTool, PictureOfTheLanding)
     EXPECT_EQ(image.width(), 1200);
     EXPECT_EQ(image.height(), 800);
 
-    // The same picture drawn here, with the map of runway metres to pixels it was drawn with.
     std::vector<landingeval::Row> rows;
     std::string error;
     ASSERT_TRUE(landingeval::read_telemetry(csv, rows, error)) << error;
@@ -425,49 +469,14 @@ TEST_F(LandingEvalTool, PictureOfTheLanding)
     target.runway = {"TEST 09", thr_lat, thr_lon, rwy_heading, rwy_length};
     const TelemetryReport report = evaluate_telemetry(rows, target);
     ASSERT_EQ(report.landings.size(), 1u);
-    const TouchdownReport& landing = report.landings[0];
-    landingplot::RunwayPixelMap map;
-    QImage here;
-    {
-        const landingplot::ChartApplication app;
-        here = landingplot::render_landing(landing, 1200, 800, &map).convertToFormat(QImage::Format_RGB32);
-    }
-    ASSERT_EQ(here, image) << "the tool's picture is not the one drawn from the same report";
-
-    const auto colour_at = [&](QPointF p) { return QColor(image.pixel(p.toPoint())); };
-    const auto near = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
-    };
-    const double half = landingplot::drawn_runway_width_m / 2;
-    const QColor zone(0x8f, 0xe3, 0x8f), runway(0x8c, 0x8c, 0x8c), touchdown(0xd6, 0x1f, 0x1f);
-    // The zone drawn where the map puts it: inside its corners zone colour, past its end runway
-    // colour (both away from the track 3 m left and the centre line).
-    const QPointF zone_a = map.to_pixel(touchdown_zone_from_m, -half);
-    const QPointF zone_b = map.to_pixel(touchdown_zone_to_m, half);
-    EXPECT_LT(zone_a.x(), zone_b.x());
-    EXPECT_LT(zone_a.y(), zone_b.y()) << "right of the centre line is drawn below it";
-    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_from_m + 15.0, half - 4.0)), zone));
-    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_to_m - 15.0, half - 4.0)), zone));
-    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_to_m + 60.0, half - 4.0)), runway));
-    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_from_m - 60.0, half - 4.0)), runway));
-    // The touchdown's marker sits at its pixel, inside the zone.
-    const QPointF td = map.to_pixel(landing.touchdown_along_m, landing.touchdown_right_m);
-    EXPECT_GT(td.x(), zone_a.x());
-    EXPECT_LT(td.x(), zone_b.x());
-    EXPECT_GT(td.y(), zone_a.y());
-    EXPECT_LT(td.y(), zone_b.y());
-    EXPECT_TRUE(near(colour_at(td), touchdown)) << QColor(image.pixel(td.toPoint())).name().toStdString();
+    expect_picture_of(image, report.landings[0]);
 
     // Drawn again from the same file: the same bytes.
     const std::string again = (art / "landing-again.png").string();
     args.back() = again;
     ASSERT_EQ(run(args), 0) << err_.str();
-    const auto bytes = [](const std::string& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    };
-    EXPECT_EQ(bytes(png), bytes(again));
-    EXPECT_GT(bytes(png).size(), 1000u);
+    EXPECT_EQ(file_bytes(png), file_bytes(again));
+    EXPECT_GT(file_bytes(png).size(), 1000u);
 
     // Two landings in one file: one picture each, the second named -2, drawn from its own landing.
     std::vector<Sample> twice = synthetic_flight();
@@ -490,6 +499,49 @@ TEST_F(LandingEvalTool, PictureOfTheLanding)
     EXPECT_EQ(other.size(), one.size());
     EXPECT_NE(one, other) << "the second picture shows the first landing";
 }
+
+#if defined(SKYVANE_BINARY)
+// A landing flown by the program on the built-in simulator (take-off from KSFO 28L, a circuit and a
+// full-stop autolanding on it), its telemetry file drawn: a final from miles out, a flare, a stop.
+TEST_F(LandingEvalTool, PictureOfAFlownLanding)
+{
+    const fs::path plan = dir_ / "28l.txt";
+    std::ofstream(plan) << "set speedunits knots\ntakeoff 3000\nfly al KSFO 28L\n";
+    const fs::path csv = dir_ / "flown.csv";
+    const std::string cmd = std::string("'" SKYVANE_BINARY "' --headless --fast --sim builtin --airport KSFO "
+                                        "--runway 28L --duration 3600 --plan '") +
+                            plan.string() + "' --telemetry '" + csv.string() + "' > '" +
+                            (dir_ / "fly.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << file_bytes((dir_ / "fly.log").string());
+
+    const fs::path art = fs::path(SKYVANE_TEST_ARTIFACTS_DIR) / "landingeval";
+    fs::create_directories(art);
+    const std::string png = (art / "flown-ksfo-28l.png").string();
+    fs::remove(png);
+    // The shipped navigation data (the tests' working directory holds none).
+    ASSERT_EQ(run({csv.string(), "--airport", "KSFO", "--runway", "28L", "--plot", png}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("Landing report picture: " + png + "\n"), std::string::npos) << out_.str();
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(landingplot::default_width, landingplot::default_height));
+
+    std::vector<landingeval::Row> rows;
+    std::string error;
+    ASSERT_TRUE(landingeval::read_telemetry(csv.string(), rows, error)) << error;
+    ReportTarget target;
+    ASSERT_TRUE(runway_by_name("KSFO", "28L", target.runway));
+    target.named = true;
+    const TelemetryReport report = evaluate_telemetry(rows, target);
+    ASSERT_EQ(report.landings.size(), 1u) << out_.str();
+    const TouchdownReport& landing = report.landings[0];
+    EXPECT_EQ(landing.run_end, RunEnd::Stopped);
+    EXPECT_GT(landing.stop_along_m, landing.touchdown_along_m);
+    ASSERT_FALSE(landing.path.empty());
+    EXPECT_LT(landing.path.front().along_m, -3.0 * 1852.0) << "the final starts miles out";
+    EXPECT_GE(landing.path.front().along_m, -final_approach_max_m);
+    expect_picture_of(image.convertToFormat(QImage::Format_RGB32), landing);
+}
+#endif
 
 #if defined(SKYVANE_LANDINGEVAL_BUILD_DIR)
 // The wrapper script finds the built tool through SKYVANE_BUILD and passes arguments and status on.

@@ -31,10 +31,11 @@ const char* const usage =
     "  --airport, --runway  evaluate against this runway (else the nearest aligned one within 3 km)\n"
     "  --point LAT,LON      evaluate against a point (decimal degrees), e.g. a helicopter pad\n"
     "  --navdata DIR        directory holding AIRAC/rwy.txt (default: ./AIRAC, else the shipped data)\n"
-    "  --plot FILE.png      also draw each landing on a runway: the vertical profile against the\n"
+    "  --plot FILE.png      also draw each landing: the vertical profile against the\n"
     "                       3-degree glide path, the final and flare, the offset from the centre\n"
     "                       line from 10 nm out to the stop and the runway from above (touchdown,\n"
-    "                       stop, touchdown zone 150-600 m), the text report's lines as caption.\n"
+    "                       stop, touchdown zone 150-600 m), the text report's lines as caption\n"
+    "                       (a landing with no runway near gets its caption only).\n"
     "                       One picture per landing: FILE.png for the first, FILE-2.png for the\n"
     "                       second and so on. Needs no display.\n"
     "  --plot-size WxH      the pictures' size in pixels (default 1600x1000, at least 640x480)\n"
@@ -235,7 +236,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         else if (a == "--runway") ok = value(runway_name);
         else if (a == "--point") ok = value(point_text);
         else if (a == "--navdata") ok = value(navdata);
-        else if (a == "--plot") ok = value(plot) && !plot.empty();
+        else if (a == "--plot") ok = value(plot) && !plot.empty() && plot[0] != '-';
         else if (a == "--plot-size") ok = value(plot_size);
         else if (a == "--help" || a == "-h") {
             out << usage;
