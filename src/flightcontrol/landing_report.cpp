@@ -185,9 +185,12 @@ TouchdownReport touchdown_report(const std::vector<TelemetryRow>& rows, std::siz
         bounce_m = std::max(bounce_m, rows[k].altitudeagl_m - r.altitudeagl_m);
         if (!rows[k].onground) airborne_again = true;
     }
+    // Rows kept in memory have no file line to point to.
+    char line_ref[32] = "";
+    if (r.line > 0) std::snprintf(line_ref, sizeof line_ref, " (line %d)", r.line);
     std::snprintf(text, sizeof text,
-                  "  at %.1f s (line %d); bounce %.1f m above the touchdown height, %s within %.0f s",
-                  r.simtime_s, r.line, bounce_m,
+                  "  at %.1f s%s; bounce %.1f m above the touchdown height, %s within %.0f s",
+                  r.simtime_s, line_ref, bounce_m,
                   airborne_again ? "airborne again" : "not airborne again", bounce_window_s);
     td.lines.push_back(text);
 

@@ -42,7 +42,8 @@ QFont font_px(int px, bool bold = false, const char* family = "DejaVu Sans")
     return f;
 }
 
-// A range [lo, hi] widened to whole steps of a round size, with at most about ten intervals.
+// A range [lo, hi] widened to whole steps of a round size, with at most about eight intervals (more
+// crowd the labels of a chart a quarter of the picture wide).
 struct Range {
     double lo, hi;
     int ticks;
@@ -50,7 +51,7 @@ struct Range {
 Range nice_range(double lo, double hi)
 {
     if (hi - lo < 1e-9) hi = lo + 1.0;
-    const double raw = (hi - lo) / 10.0;
+    const double raw = (hi - lo) / 8.0;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     double step = magnitude;
     for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
@@ -71,6 +72,7 @@ QValueAxis* add_axis(QChart* chart, Qt::Alignment where, const QString& title, c
     axis->setLabelFormat(format);
     axis->setTitleText(title);
     axis->setReverse(reverse);
+    axis->setTruncateLabels(false);
     axis->setLabelsFont(font_px(13));
     axis->setTitleFont(font_px(14, true));
     chart->addAxis(axis, where);
@@ -92,7 +94,7 @@ QValueAxis* add_offset_axis(QChart* chart, const Range& r)
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setTruncateLabels(false);
     axis->setRange(r.lo, r.hi);
-    axis->setTitleText(QStringLiteral("Offset from centre line (m)"));
+    axis->setTitleText(QStringLiteral("Centre-line offset (m)"));
     axis->setReverse(true);
     axis->setLabelsFont(font_px(13));
     axis->setTitleFont(font_px(14, true));
@@ -185,7 +187,7 @@ QString stop_name(RunEnd end)
 // negative past it) from as far out as the final was flown, against the glide path.
 QChart* profile_chart(const TouchdownReport& td)
 {
-    QChart* chart = new_chart(QStringLiteral("Vertical profile: height over distance to the threshold"));
+    QChart* chart = new_chart(QStringLiteral("Vertical profile against the glide path"));
     double d_max = 1.0, d_min = 0.0, h_max_m = 500.0 * FEET;
     for (const RunwayPathPoint& p : td.path) {
         d_max = std::max(d_max, -p.along_m / NM_TO_METERS);
@@ -196,7 +198,7 @@ QChart* profile_chart(const TouchdownReport& td)
     const Range xr = nice_range(d_min, d_max);
     QValueAxis* x = add_axis(chart, Qt::AlignBottom, QStringLiteral("Distance to threshold (nm)"), xr,
                              "%.1f", true);
-    QValueAxis* y = add_axis(chart, Qt::AlignLeft, QStringLiteral("Height above ground (ft)"),
+    QValueAxis* y = add_axis(chart, Qt::AlignLeft, QStringLiteral("Height AGL (ft)"),
                              nice_range(0.0, h_max_m / FEET), "%.0f");
 
     QLineSeries* glide = line_series(QStringLiteral("3° glide path"), glide_colour, 2.0, Qt::DashLine);
@@ -231,7 +233,7 @@ QChart* flare_chart(const TouchdownReport& td)
     const Range xr = nice_range(lo, hi);
     QValueAxis* x = add_axis(chart, Qt::AlignBottom, QStringLiteral("Distance past threshold (m)"), xr,
                              "%.0f");
-    QValueAxis* y = add_axis(chart, Qt::AlignLeft, QStringLiteral("Height above ground (ft)"),
+    QValueAxis* y = add_axis(chart, Qt::AlignLeft, QStringLiteral("Height AGL (ft)"),
                              nice_range(0.0, h_max_m / FEET), "%.0f");
 
     QLineSeries* zone = line_series(QStringLiteral("Touchdown zone"), zone_colour, 8.0);
@@ -261,7 +263,7 @@ QChart* flare_chart(const TouchdownReport& td)
 // to the stop.
 QChart* lateral_chart(const TouchdownReport& td)
 {
-    QChart* chart = new_chart(QStringLiteral("Lateral offset from the centre line"));
+    QChart* chart = new_chart(QStringLiteral("Offset from the centre line"));
     double d_max = 1.0, d_min = 0.0, off = drawn_runway_width_m;
     for (const RunwayPathPoint& p : td.path) {
         d_max = std::max(d_max, -p.along_m / NM_TO_METERS);
@@ -348,8 +350,8 @@ QChart* runway_chart(const TouchdownReport& td, QLineSeries*& track_out)
 
 QImage render_landing(const TouchdownReport& landing, int width, int height, RunwayPixelMap* map)
 {
-    width = std::max(width, 640);
-    height = std::max(height, 480);
+    width = std::max(width, min_width);
+    height = std::max(height, min_height);
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
 

@@ -18,6 +18,8 @@ namespace landingplot {
 
 // The picture's size when none is asked for, pixels.
 inline constexpr int default_width = 1600, default_height = 1000;
+// Below this the axis labels no longer fit and are cut short.
+inline constexpr int min_width = 1000, min_height = 700;
 // The runway file holds no widths: the runways are drawn 45 m wide (most airline runways).
 inline constexpr double drawn_runway_width_m = 45.0;
 // The glide path drawn: 3 degrees, reaching the ground at the usual aiming point 300 m past the
@@ -36,7 +38,7 @@ struct RunwayPixelMap {
     }
 };
 
-// The picture of one touchdown, width x height pixels (at least 640 x 480). A touchdown with no
+// The picture of one touchdown, width x height pixels (at least min_width x min_height). A touchdown with no
 // runway (a point landing) gets its caption and a note only; `map` is then left as it is.
 QImage render_landing(const TouchdownReport& landing, int width, int height,
                       RunwayPixelMap* map = nullptr);

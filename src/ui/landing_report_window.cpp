@@ -62,7 +62,12 @@ const std::deque<TelemetryRow>& recent_flight_rows() { return recent; }
 bool last_recent_landing(TouchdownReport& out)
 {
     const std::vector<TelemetryRow> rows(recent.begin(), recent.end());
-    const TelemetryReport report = evaluate_telemetry(rows, ReportTarget{});
+    // The landing manoeuvre's runway when there is one (it tells parallel runways apart also where
+    // their thresholds are staggered), for touchdowns near it; else each touchdown's nearest
+    // aligned runway.
+    ReportTarget target;
+    if (app && app->bestrunwayfound && runway_by_ident(app->bestrunway, target.runway)) target.named = true;
+    const TelemetryReport report = evaluate_telemetry(rows, target);
     for (auto it = report.landings.rbegin(); it != report.landings.rend(); ++it) {
         if (it->has_runway) {
             out = *it;
@@ -87,14 +92,14 @@ void show_landing_report()
         MessageBox(text.c_str(), "Skyvane landing report", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The picture at its own size where the screen has room for it, else smaller.
-    int width = landingplot::default_width, height = landingplot::default_height;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize room = screen->availableSize() * 0.9;
-        width = std::clamp(room.width(), 640, width);
-        height = std::clamp(room.height(), 480, height);
-    }
-    const QImage image = landingplot::render_landing(landing, width, height);
+    // As large as the screen has room for, up to its own size, and not below the size its labels
+    // need (the window scrolls then).
+    QSize size(landingplot::default_width, landingplot::default_height);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        size = size.boundedTo(screen->availableSize() * 0.9)
+                   .expandedTo(QSize(landingplot::min_width, landingplot::min_height));
+    const QImage image = landingplot::render_landing(landing, size.width(), size.height());
 
     if (!report_window) {
         report_window = new QDialog(hApWindow, Qt::Window);
@@ -111,7 +116,9 @@ void show_landing_report()
     label->setPixmap(QPixmap::fromImage(image));
     label->resize(image.size());
     report_window->setWindowTitle(QString("Skyvane landing report: %1").arg(landing.runway.name));
-    report_window->resize(image.size() + QSize(4, 4));
+    QSize window_size = image.size() + QSize(4, 4);
+    if (screen) window_size = window_size.boundedTo(screen->availableSize());
+    report_window->resize(window_size);
     report_window->show();
     report_window->raise();
     report_window->activateWindow();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "ui/ap_panel.h"
 #include "ui/console.h"
 #include "ui/landing_report_window.h"
+#include "landingplot/landing_plot.h"
 #include "ui/main_menu.h"
 #include "ui/message_box.h"
 
@@ -311,7 +313,12 @@ TEST_F(MainMenu, LandingReportShowsTheLastKeptLanding)
     EXPECT_TRUE(window->windowTitle().contains("KSFO 28R"));
     const QLabel* picture = window->findChild<QLabel*>("landingReportPicture");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GE(picture->pixmap().width(), 640);
+    EXPECT_GE(picture->pixmap().width(), landingplot::min_width);
+    EXPECT_GE(picture->pixmap().height(), landingplot::min_height);
+    // For people to look at: the window as the desktop shows it.
+    const std::filesystem::path art = std::filesystem::path(SKYVANE_TEST_ARTIFACTS_DIR) / "ui";
+    std::filesystem::create_directories(art);
+    window->grab().save(QString::fromStdString((art / "landing-report-window.png").string()));
     EXPECT_TRUE(boxes().empty());
     delete window;
     headless = true;

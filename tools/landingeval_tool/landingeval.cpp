@@ -38,7 +38,7 @@ const char* const usage =
     "                       (a landing with no runway near gets its caption only).\n"
     "                       One picture per landing: FILE.png for the first, FILE-2.png for the\n"
     "                       second and so on. Needs no display.\n"
-    "  --plot-size WxH      the pictures' size in pixels (default 1600x1000, at least 640x480)\n"
+    "  --plot-size WxH      the pictures' size in pixels (default 1600x1000, at least 1000x700)\n"
     "Exit status: 0 evaluated, 2 bad input (also: a picture that cannot be written).\n";
 
 std::string trim(const std::string& s)
@@ -90,7 +90,9 @@ bool parse_size(const std::string& text, int& width, int& height)
     if (x == std::string::npos || !parse_number(text.substr(0, x), w) ||
         !parse_number(text.substr(x + 1), h))
         return false;
-    if (w < 640 || h < 480 || w > 8000 || h > 8000 || w != std::floor(w) || h != std::floor(h)) return false;
+    if (w < landingplot::min_width || h < landingplot::min_height || w > 8000 || h > 8000 ||
+        w != std::floor(w) || h != std::floor(h))
+        return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -265,7 +267,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     int plot_width = landingplot::default_width, plot_height = landingplot::default_height;
     if (!plot_size.empty() && !parse_size(plot_size, plot_width, plot_height)) {
-        err << "skyvane-landingeval: --plot-size wants WIDTHxHEIGHT in pixels, 640x480 to 8000x8000, not '"
+        err << "skyvane-landingeval: --plot-size wants WIDTHxHEIGHT in pixels, 1000x700 to 8000x8000, not '"
             << plot_size << "'\n";
         return 2;
     }
