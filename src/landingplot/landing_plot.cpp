@@ -149,6 +149,9 @@ QAreaSeries* area_series(const QString& name, const QColor& colour, double along
     lower->append(along0, right0);
     lower->append(along1, right0);
     auto* s = new QAreaSeries(upper, lower);
+    // The area series draws its edge series but does not own them.
+    upper->setParent(s);
+    lower->setParent(s);
     s->setName(name);
     s->setBrush(colour);
     s->setPen(QPen(colour, 1.0));
