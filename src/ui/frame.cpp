@@ -40,6 +40,7 @@
 #include "ui/console.h"
 #include "ui/flight_record.h"
 #include "ui/frame_state.h"
+#include "ui/landing_report_window.h"
 #include "ui/message_box.h"
 #include "ui/panel_fields.h"
 #include "ui/panel_state.h"
@@ -174,6 +175,7 @@ void timer_tick()
             std::fprintf(stderr, "skyvane: %s; no more telemetry is written\n", telemetry_failure().c_str());
             write_dbgline(telemetry_failure().c_str());
         }
+        recent_flight_record_row();
     }
     const double elapsed_s = static_cast<double>(platform::clock_tickcount_ms() - run_start_ms) / 1000.0;
     const bool out_of_time = frame_options.duration_s >= 0 && elapsed_s >= frame_options.duration_s;

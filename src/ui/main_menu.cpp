@@ -24,6 +24,7 @@
 #include "ui/file_boxes.h"
 #include "ui/frame.h"
 #include "ui/frame_state.h"
+#include "ui/landing_report_window.h"
 #include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/panel_state.h"
@@ -51,6 +52,7 @@ const MenuItemDef menu_items[] = {
     {"Info", 32787, "Show local airports"},
     {"Info", 32788, "Show local NAV targets"},
     {"Info", 32789, "Query AIRAC database ..."},
+    {"Info", 32801, "Landing report"},
     {"Google Earth", 32790, "Current position ..."},
     {"Google Earth", 32791, "Airport ..."},
     {"Google Earth", 32792, "Flight track ..."},
@@ -265,6 +267,7 @@ void menu_command(int id)
         if (!display_latlon) dbg_str[0] = '\0';
         break;
     case 32787: SubmitCommand("dir ap"); break;
+    case 32801: show_landing_report(); break;
     case 32788: SubmitCommand("dir nav"); break;
     case 32789:
         if (!ask_text("Enter the search string / substring:", text, sizeof text)) break;

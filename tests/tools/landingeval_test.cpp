@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
+#include "flightcontrol/landing_report.h"
 #include "flightcontrol/units.h"
 #include "landingeval_tool/landingeval.h"
+#include "landingplot/landing_plot.h"
 
 namespace fs = std::filesystem;
 
@@ -275,6 +279,16 @@ TEST_F(LandingEvalTool, BadInputExitsTwoWithAReason)
         {"point out of range", {good, "--point", "137.5,10"}, "--point wants LAT,LON"},
         {"no navigation data", {good, "--navdata", (dir_ / "nowhere").string()}, "no AIRAC/rwy.txt"},
         {"unknown option", {good, "--frobnicate"}, "unknown option"},
+        {"picture without a path", {good, "--navdata", nav, "--plot"}, "--plot needs a value"},
+        {"picture path forgotten", {good, "--plot", "--navdata", nav}, "--plot needs a value"},
+        {"picture in a missing directory",
+         {good, "--navdata", nav, "--plot", (dir_ / "nowhere" / "p.png").string()},
+         "nowhere does not exist"},
+        {"picture path is a directory", {good, "--navdata", nav, "--plot", nav}, "is no file name"},
+        {"picture size too small", {good, "--navdata", nav, "--plot", (dir_ / "p.png").string(),
+                                    "--plot-size", "300x200"}, "--plot-size wants"},
+        {"picture size no number", {good, "--navdata", nav, "--plot", (dir_ / "p.png").string(),
+                                    "--plot-size", "wide"}, "--plot-size wants"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.what;
@@ -314,6 +328,220 @@ TEST_F(LandingEvalTool, DamagedFilesAreEvaluatedOrRefused)
     EXPECT_GT(refused, 0);
     EXPECT_GT(evaluated, 0);
 }
+
+// Where the ground run after the touchdown ends: below 3 kt over the ground, at the lift-off of a
+// touch-and-go, or at the last row while still rolling.
+TEST_F(LandingEvalTool, GroundRunEndsAtTheStopTheLiftOffOrTheFileEnd)
+{
+    struct Case {
+        const char* name;
+        RunEnd end;
+        double stop_along_m;  // expected, within 10 m
+    };
+    const Case cases[] = {
+        // 50 m/s slowing by 2.5 m/s^2: 20 s and 500 m to stand still; 3 kt (1.54 m/s) is reached
+        // 0.6 s before, about 0.5 m short of the standstill (the speed is the last second's mean).
+        {"brakes to a stop", RunEnd::Stopped, 357.0 + 6.7 + 500.0},
+        {"touch and go", RunEnd::LiftOff, 357.0 + 6.7 + 50.0 * 8.0},
+        {"recording ends rolling", RunEnd::FileEnd, 357.0 + 6.7 + 50.0 * 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Sample> s = synthetic_flight();
+        std::size_t td = 0;
+        for (std::size_t k = 1; k < s.size() && td == 0; ++k)
+            if (s[k].onground && !s[k - 1].onground) td = k;
+        ASSERT_GT(td, 0u);
+        s.resize(td + 1);
+        const Sample touchdown = s.back();
+        for (int k = 1; k <= 400; ++k) {
+            const double t = k * 0.1;
+            if (c.end == RunEnd::Stopped) {
+                const double v = std::max(0.0, 50.0 - 2.5 * t);
+                const double tv = std::min(t, 20.0);
+                s.push_back({touchdown.t + t, touchdown.along + 50.0 * tv - 1.25 * tv * tv, -3.0, 1.2, 90.0,
+                             0.0, v, true});
+            } else if (c.end == RunEnd::LiftOff) {
+                const bool on = t <= 8.0;
+                s.push_back({touchdown.t + t, touchdown.along + 50.0 * t, -3.0, on ? 1.2 : 1.2 + 3.0 * (t - 8.0),
+                             90.0, on ? 0.0 : 3.0, 60.0, on});
+            } else if (t <= 5.0) {
+                s.push_back({touchdown.t + t, touchdown.along + 50.0 * t, -3.0, 1.2, 90.0, 0.0, 50.0, true});
+            }
+        }
+        std::vector<landingeval::Row> rows;
+        std::string error;
+        ASSERT_TRUE(landingeval::read_telemetry(write_csv(s), rows, error)) << error;
+        ReportTarget target;
+        target.named = true;
+        target.runway = {"TEST 09", thr_lat, thr_lon, rwy_heading, rwy_length};
+        const TelemetryReport report = evaluate_telemetry(rows, target);
+        ASSERT_EQ(report.landings.size(), 1u);
+        const TouchdownReport& l = report.landings[0];
+        EXPECT_EQ(l.run_end, c.end);
+        EXPECT_NEAR(l.stop_along_m, c.stop_along_m, 10.0);
+        EXPECT_NEAR(l.stop_right_m, -3.0, 0.1);
+        // The path runs from the final (the approach started 1500 ft up, about 4 km out) to the stop.
+        ASSERT_FALSE(l.path.empty());
+        EXPECT_LT(l.path.front().along_m, -3500.0);
+        EXPECT_NEAR(l.path.back().along_m, l.stop_along_m, 1e-6);
+        // The text lines are the report's own.
+        ASSERT_FALSE(l.lines.empty());
+        EXPECT_EQ(l.lines[0], report.lines[1]);  // after the take-off's line
+    }
+}
+
+// What the picture of a landing must show: drawn from the landing's record (drawn again here, with
+// the map of runway metres to pixels it was drawn with, it is the same picture), the touchdown zone
+// where the map puts it and the touchdown's marker at its pixel, inside the zone.
+void expect_picture_of(const QImage& image, const TouchdownReport& landing)
+{
+    landingplot::RunwayPixelMap map;
+    QImage here;
+    {
+        const landingplot::ChartApplication app;
+        here = landingplot::render_landing(landing, image.width(), image.height(), &map)
+                   .convertToFormat(QImage::Format_RGB32);
+    }
+    ASSERT_EQ(here, image) << "the picture is not the one drawn from the landing's record";
+
+    const auto colour_at = [&](QPointF p) { return QColor(image.pixel(p.toPoint())); };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    const double half = landingplot::drawn_runway_width_m / 2;
+    const QColor zone(0x8f, 0xe3, 0x8f), runway(0x8c, 0x8c, 0x8c), touchdown(0xd6, 0x1f, 0x1f);
+    // The zone drawn where the map puts it: inside its corners zone colour, beyond its ends runway
+    // colour (all 4 m inside the right edge, away from the track and the centre line).
+    const QPointF zone_a = map.to_pixel(touchdown_zone_from_m, -half);
+    const QPointF zone_b = map.to_pixel(touchdown_zone_to_m, half);
+    EXPECT_LT(zone_a.x(), zone_b.x());
+    EXPECT_LT(zone_a.y(), zone_b.y()) << "right of the centre line is drawn below it";
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_from_m + 15.0, half - 4.0)), zone));
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_to_m - 15.0, half - 4.0)), zone));
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_to_m + 60.0, half - 4.0)), runway));
+    EXPECT_TRUE(near(colour_at(map.to_pixel(touchdown_zone_from_m - 60.0, half - 4.0)), runway));
+    const QPointF td = map.to_pixel(landing.touchdown_along_m, landing.touchdown_right_m);
+    EXPECT_GT(td.x(), zone_a.x());
+    EXPECT_LT(td.x(), zone_b.x());
+    EXPECT_GT(td.y(), zone_a.y());
+    EXPECT_LT(td.y(), zone_b.y());
+    EXPECT_TRUE(near(colour_at(td), touchdown)) << colour_at(td).name().toStdString();
+}
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The picture of a landing: the size asked for, drawn in colour, the touchdown's pixel inside the
+// drawn touchdown zone, the same bytes from the same file; several landings, one picture each.
+TEST_F(LandingEvalTool, PictureOfTheLanding)
+{
+    const std::string csv = write_csv(synthetic_flight());
+    const fs::path art = fs::path(SKYVANE_TEST_ARTIFACTS_DIR) / "landingeval";
+    fs::create_directories(art);
+    const std::string png = (art / "landing.png").string();
+    fs::remove(png);
+    const std::vector<std::string> common = {csv, "--airport", "TEST", "--runway", "09", "--navdata",
+                                             dir_.string()};
+    ASSERT_EQ(run(common), 0) << err_.str();
+    const std::string text_only = out_.str();
+    std::vector<std::string> args = common;
+    for (const char* a : {"--plot-size", "1200x800", "--plot"}) args.push_back(a);
+    args.push_back(png);
+    ASSERT_EQ(run(args), 0) << err_.str();
+    // The text report as without the picture, then the picture's line.
+    EXPECT_EQ(out_.str(), text_only + "Landing report picture: " + png + "\n");
+
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    image = image.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.width(), 1200);
+    EXPECT_EQ(image.height(), 800);
+
+    std::vector<landingeval::Row> rows;
+    std::string error;
+    ASSERT_TRUE(landingeval::read_telemetry(csv, rows, error)) << error;
+    ReportTarget target;
+    target.named = true;
+    target.runway = {"TEST 09", thr_lat, thr_lon, rwy_heading, rwy_length};
+    const TelemetryReport report = evaluate_telemetry(rows, target);
+    ASSERT_EQ(report.landings.size(), 1u);
+    expect_picture_of(image, report.landings[0]);
+
+    // Drawn again from the same file: the same bytes.
+    const std::string again = (art / "landing-again.png").string();
+    args.back() = again;
+    ASSERT_EQ(run(args), 0) << err_.str();
+    EXPECT_EQ(file_bytes(png), file_bytes(again));
+    EXPECT_GT(file_bytes(png).size(), 1000u);
+
+    // Two landings in one file: one picture each, the second named -2, drawn from its own landing.
+    std::vector<Sample> twice = synthetic_flight();
+    const std::vector<Sample> first = twice;
+    for (Sample x : first) {
+        x.t += 1000.0;
+        x.right -= 5.0;
+        twice.push_back(x);
+    }
+    const std::string two = (art / "two-landings.png").string();
+    ASSERT_EQ(run({write_csv(twice, "twice.csv"), "--airport", "TEST", "--runway", "09", "--navdata",
+                   dir_.string(), "--plot", two}),
+              0)
+        << err_.str();
+    const std::string second = (art / "two-landings-2.png").string();
+    EXPECT_NE(out_.str().find("Landing report picture: " + two + "\n"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("Landing report picture: " + second + "\n"), std::string::npos) << out_.str();
+    const QImage one(QString::fromStdString(two)), other(QString::fromStdString(second));
+    EXPECT_EQ(one.size(), QSize(landingplot::default_width, landingplot::default_height));
+    EXPECT_EQ(other.size(), one.size());
+    EXPECT_NE(one, other) << "the second picture shows the first landing";
+}
+
+#if defined(SKYVANE_BINARY)
+// A landing flown by the program on the built-in simulator (take-off from KSFO 28L, a circuit and a
+// full-stop autolanding on it), its telemetry file drawn: a final from miles out, a flare, a stop.
+TEST_F(LandingEvalTool, PictureOfAFlownLanding)
+{
+    const fs::path plan = dir_ / "28l.txt";
+    std::ofstream(plan) << "set speedunits knots\ntakeoff 3000\nfly al KSFO 28L\n";
+    const fs::path csv = dir_ / "flown.csv";
+    const std::string cmd = std::string("'" SKYVANE_BINARY "' --headless --fast --sim builtin --airport KSFO "
+                                        "--runway 28L --duration 3600 --plan '") +
+                            plan.string() + "' --telemetry '" + csv.string() + "' > '" +
+                            (dir_ / "fly.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << file_bytes((dir_ / "fly.log").string());
+
+    const fs::path art = fs::path(SKYVANE_TEST_ARTIFACTS_DIR) / "landingeval";
+    fs::create_directories(art);
+    const std::string png = (art / "flown-ksfo-28l.png").string();
+    fs::remove(png);
+    // The shipped navigation data (the tests' working directory holds none).
+    ASSERT_EQ(run({csv.string(), "--airport", "KSFO", "--runway", "28L", "--plot", png}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("Landing report picture: " + png + "\n"), std::string::npos) << out_.str();
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(landingplot::default_width, landingplot::default_height));
+
+    std::vector<landingeval::Row> rows;
+    std::string error;
+    ASSERT_TRUE(landingeval::read_telemetry(csv.string(), rows, error)) << error;
+    ReportTarget target;
+    ASSERT_TRUE(runway_by_name("KSFO", "28L", target.runway));
+    target.named = true;
+    const TelemetryReport report = evaluate_telemetry(rows, target);
+    ASSERT_EQ(report.landings.size(), 1u) << out_.str();
+    const TouchdownReport& landing = report.landings[0];
+    EXPECT_EQ(landing.run_end, RunEnd::Stopped);
+    EXPECT_GT(landing.stop_along_m, landing.touchdown_along_m);
+    ASSERT_FALSE(landing.path.empty());
+    EXPECT_LT(landing.path.front().along_m, -3.0 * 1852.0) << "the final starts miles out";
+    EXPECT_GE(landing.path.front().along_m, -final_approach_max_m);
+    expect_picture_of(image.convertToFormat(QImage::Format_RGB32), landing);
+}
+#endif
 
 #if defined(SKYVANE_LANDINGEVAL_BUILD_DIR)
 // The wrapper script finds the built tool through SKYVANE_BUILD and passes arguments and status on.

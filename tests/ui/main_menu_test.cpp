@@ -1,6 +1,9 @@
 // The main menu: item states from the program state, and what the items that do their own work
 // (text requests, clipboard text, GPS waypoint) do, with scripted answers for the boxes.
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -8,11 +11,15 @@
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
 #include "commands/navigation_commands.h"
+#include "flightcontrol/landing_eval.h"
+#include "flightcontrol/units.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "ui/ap_panel.h"
 #include "ui/console.h"
+#include "ui/landing_report_window.h"
+#include "landingplot/landing_plot.h"
 #include "ui/main_menu.h"
 #include "ui/message_box.h"
 
@@ -225,6 +232,97 @@ TEST_F(MainMenu, MenuBarCarriesEveryItem)
     EXPECT_FALSE(panel->findChild<QAction*>("menu-32781")->isEnabled());
     panel.reset();
     hApWindow = panel_.get();
+}
+
+// The kept flight: at most the last 15 minutes of simulator time, afresh when the clock starts again.
+TEST(RecentFlight, KeepsFifteenMinutesAndStartsAgainWithTheClock)
+{
+    recent_flight_clear();
+    TelemetryRow row{};
+    for (int t = 0; t <= 20 * 60; ++t) {
+        row.simtime_s = t;
+        recent_flight_add(row);
+    }
+    ASSERT_FALSE(recent_flight_rows().empty());
+    EXPECT_EQ(recent_flight_rows().front().simtime_s, 20 * 60 - recent_flight_span_s);
+    EXPECT_EQ(recent_flight_rows().back().simtime_s, 20 * 60);
+    row.simtime_s = 5.0;  // a new connection's clock
+    recent_flight_add(row);
+    ASSERT_EQ(recent_flight_rows().size(), 1u);
+    EXPECT_EQ(recent_flight_rows().front().simtime_s, 5.0);
+    recent_flight_clear();
+}
+
+// "Landing report": a box while no landing is kept; the last landing's report once one is, in a
+// window on a desktop.
+TEST_F(MainMenu, LandingReportShowsTheLastKeptLanding)
+{
+    recent_flight_clear();
+    menu_command(32801);
+    auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("No landing on a runway"), std::string::npos) << shown[0];
+
+    ASSERT_TRUE(readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data"));
+    LandingRunway rw{};
+    ASSERT_TRUE(runway_by_name("KSFO", "28R", rw));
+    // A straight-in final from 4 km at 70 m/s and 3 degrees, touchdown 400 m past the threshold and
+    // 2 m right, then a run braking at 2 m/s^2 to a stop; 10 rows a second.
+    const double h = rw.heading_true_deg * RAD;
+    const auto add = [&](double t, double along, double right, double agl, double climb, double speed,
+                         bool on) {
+        const double north = along * std::cos(h) - right * std::sin(h);
+        const double east = along * std::sin(h) + right * std::cos(h);
+        TelemetryRow r{};
+        r.simtime_s = t;
+        r.lat_rad = (rw.lat_deg + north / (RAD * RADIUS_EARTH)) * RAD;
+        r.lon_rad = (rw.lon_deg + east / (RAD * RADIUS_EARTH * std::cos(rw.lat_deg * RAD))) * RAD;
+        r.altitudeagl_m = agl;
+        r.trueheading_deg = rw.heading_true_deg;
+        r.climbrate_mps = climb;
+        r.ias_mps = speed;
+        r.onground = on;
+        recent_flight_add(r);
+    };
+    const double slope = std::tan(3.0 * RAD);
+    double t = 0.0;
+    for (double along = -4000.0; along < 400.0; along += 7.0, t += 0.1)
+        add(t, along, 2.0, std::max(1.2, (400.0 - along) * slope), -70.0 * slope, 70.0, false);
+    double along = 400.0;
+    for (double v = 70.0; v > 0.0; v -= 0.2, t += 0.1) {
+        add(t, along, 2.0, 1.2, 0.0, v, true);
+        along += v * 0.1;
+    }
+
+    TouchdownReport landing;
+    ASSERT_TRUE(last_recent_landing(landing));
+    EXPECT_EQ(landing.run_end, RunEnd::Stopped);
+    menu_command(32801);
+    shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Landing: KSFO 28R, 400 m past threshold, 2.0 m right"), std::string::npos)
+        << shown[0];
+
+    // On a desktop: the window with the picture.
+    headless = false;
+    menu_command(32801);
+    QDialog* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().contains("landing report")) window = qobject_cast<QDialog*>(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->windowTitle().contains("KSFO 28R"));
+    const QLabel* picture = window->findChild<QLabel*>("landingReportPicture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GE(picture->pixmap().width(), landingplot::min_width);
+    EXPECT_GE(picture->pixmap().height(), landingplot::min_height);
+    // For people to look at: the window as the desktop shows it.
+    const std::filesystem::path art = std::filesystem::path(SKYVANE_TEST_ARTIFACTS_DIR) / "ui";
+    std::filesystem::create_directories(art);
+    window->grab().save(QString::fromStdString((art / "landing-report-window.png").string()));
+    EXPECT_TRUE(boxes().empty());
+    delete window;
+    headless = true;
+    recent_flight_clear();
 }
 
 }  // namespace

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "flightcontrol/landing_report.h"
+
 namespace landingeval {
 
 // One row of the telemetry file, in the file's units: radians, metres, m/s, degrees.
-struct Row {
-    double simtime_s;
-    double lat_rad, lon_rad;
-    double altitudeagl_m;
-    double trueheading_deg;
-    double climbrate_mps;  // positive up
-    double ias_mps;
-    double cdi, gsi;       // dots; 0 when the file has no such column
-    bool onground;
-    int line;              // line number in the file (1 = header)
-};
+using Row = TelemetryRow;
 
 // Reads the telemetry file; columns are found by their header names. False with `error` set
 // ("FILE:LINE: reason") when the file cannot be read or a needed column or number is missing.
