@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "efis/efis_map.h"
+
 namespace sf {
 class Image;
 }
@@ -103,6 +105,15 @@ struct EfisLabelBox {
     bool always = false;  // drawn whatever it overlaps (fixed texts, selected and queued targets)
 };
 const std::vector<EfisLabelBox>& efis_label_boxes();
+// Whether the box lies wholly inside an area of width x height px; and the box moved along each
+// axis by as much as it sticks out of it (one longer than the area keeps its left or top edge).
+bool efis_label_inside(const EfisLabelBox& box, double width, double height);
+EfisLabelBox efis_label_moved_inside(const EfisLabelBox& box, double width, double height);
+
+// The own label and the scale of the last map frame composed (efis_corner_layout): all empty
+// when the frame drew no map, the symbol and label empty when it drew no own aircraft, the label
+// empty too without a font.
+const EfisCornerLayout& efis_map_corner();
 
 // Draw calls of the last frame (batched: a handful whatever the content).
 int efis_last_draw_calls();
