@@ -141,7 +141,8 @@ void emit_text(const std::u32string& text, float x, float y, unsigned char_size,
 // taken, is left out; the symbol stays, and stays clickable. With hundreds of entries in view
 // overlapping labels are unreadable, and each glyph is a quad the software rasteriser pays for.
 // The fixed texts (overlay, scale, route line, own aircraft) are always drawn where they are; the
-// selected and queued targets' labels always too, in the first free of their four places.
+// selected and queued targets' labels always too, in the first free of their four places. The
+// own aircraft's symbol and the scale bar are kept free of the other labels (reserve_for_labels).
 
 std::string number_text(NumberText kind, const double v[3])
 {

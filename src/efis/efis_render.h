@@ -97,7 +97,9 @@ std::vector<EfisStatusRow> efis_status_rows(int page);
 
 // Map labels that would overlap a label already placed stand mirrored about their point or are
 // left out, the most important and nearest placed first (the symbols stay). Off: every label is
-// drawn in its own place, overlapping or not.
+// drawn in its own place, overlapping or not. Either way no label of a place is cut by an edge of
+// the picture: one that would be is mirrored or moved back inside, or, for a point beyond the
+// edge, left out.
 extern bool efis_declutter;
 // Boxes (px) of the map labels the last frame drew, each one label with all its lines.
 struct EfisLabelBox {
