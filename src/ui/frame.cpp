@@ -28,6 +28,7 @@
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
+#include "media/alert.h"
 #include "media/update_check.h"
 #include "navdata/navaids.h"
 #include "platform/profile/profile.h"
@@ -300,8 +301,9 @@ void save_map_screenshot()
     // The map page draws only while the master is on; a picture of it otherwise is black (or
     // shows the welcome box), which is easily taken for a fault of the drawing.
     if (efismode == 0 && !dlg_buttons[BTN_AP].engaged)
-        std::fprintf(stderr, "skyvane: the AP master is off, so the map is not drawn and the picture is black; "
-                             "switch it on with --exec \"switch ap on\"\n");
+        std::fprintf(stderr, "skyvane: the AP master is off, so the map is not drawn and the picture is %s; "
+                             "switch it on with --exec \"switch ap on\"\n",
+                     alertmode ? "black but for the message box" : "black");
     const bool sized = frame_options.map_width <= 0 || !efis_surface_exists() ||
                        efis_create_surface(frame_options.map_width, frame_options.map_height);
     if (!sized || !efis_draw_frame() || !efis_save_frame(file)) {
