@@ -452,9 +452,9 @@ bool plot_waypoints()
     return true;
 }
 
-bool plot_scale(const EfisCornerLayout& corner)
+bool plot_scale(const EfisCornerLayout& layout)
 {
-    const double x0 = corner.bar_x, x1 = x0 + corner.bar_len, y0 = corner.bar_y, tick = EFIS_SCALE_TICK_PX;
+    const double x0 = layout.bar_x, x1 = x0 + layout.bar_len, y0 = layout.bar_y, tick = EFIS_SCALE_TICK_PX;
     const sf::Color c(255, 255, 255, 30);
     add_line(x0, y0 - tick, x0, y0 + tick, c);
     add_line(x0, y0 + tick, x0, y0, c);
@@ -462,7 +462,7 @@ bool plot_scale(const EfisCornerLayout& corner)
     add_line(x1, y0, x1, y0 - tick, c);
     add_line(x1, y0 - tick, x1, y0 + tick, c);
     const std::string label = efis_format("%3.1f nm", efis_clamped_range(radardlg_range) / 5.0);
-    const float tx = corner.scale_text.left, ty = corner.scale_text.top;
+    const float tx = layout.scale_text.left, ty = layout.scale_text.top;
     begin_label(LABEL_FIXED, tx, ty);
     plot_txt(label.c_str(), tx, ty, SCALE_TEXT_PX, EFIS_COLOR_GREY);
     end_label();
@@ -638,14 +638,14 @@ std::string own_label_numbers()
     return efis_format("%3.0f %3.0f %3.0f", app->heading, app->altitude * METERS_TO_FEET, app->ias / KNOTS);
 }
 
-void draw_own_aircraft(const EfisCornerLayout& corner)
+void draw_own_aircraft(const EfisCornerLayout& layout)
 {
     const double z = zoom_factor(), S = 11 * z;
     plot_ownplane(shipx, shipy, f(8 * z), f(8 * z), own_symbol_heading(), EFIS_COLOR_WHITE);
     // Without a font the label is not measured, and not drawn either.
-    const bool laid_out = !corner.own_label.empty();
-    const float tx = laid_out ? corner.own_label.left : f(shipx + 8 * z);
-    const float ty = laid_out ? corner.own_label.top : f(shipy + 8 * z);
+    const bool laid_out = !layout.own_label.empty();
+    const float tx = laid_out ? layout.own_label.left : f(shipx + 8 * z);
+    const float ty = laid_out ? layout.own_label.top : f(shipy + 8 * z);
     begin_label(LABEL_FIXED, shipx, shipy);
     plot_txt(own_label_name().c_str(), tx, ty, f(S), shipcolor);
     plot_txt(own_label_numbers().c_str(), tx, f(ty + S), f(9 * z), shipcolor);
