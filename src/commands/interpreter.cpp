@@ -53,6 +53,7 @@ constexpr CommandHandler handlers[] = {
     handle_set_gear,  // set nogear|gear
     // so, sr; spell, speak; say ...
     handle_switch_apbuttons,
+    handle_switch_ap,  // switch ap on|off
     handle_set_options,  // set navrange|debug|distanceunits|speedunits|radarrange
     handle_aircraft_systems,  // set current utc; set brakes; release|operate brakes|parkingbrake(s); engine
     handle_set_limits,  // set maxbank|maxpitch
@@ -212,6 +213,7 @@ constexpr CommandForm command_forms[] = {
      "climbrate|heading|magnetic|wind|temperature|fuel|status|passengerscruiseupdate",
      nullptr, 2, ANY},
     {"switch", "apbuttons", "off", 3, ANY},
+    {"switch", "ap", "on|off", 3, ANY},
     {"set", "navrange", "normal|high", 3, ANY},
     {"set", "debug", "cp|off", 3, ANY},
     {"set", "distanceunits", "miles|meters", 3, ANY},

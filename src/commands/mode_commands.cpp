@@ -115,6 +115,21 @@ bool handle_switch_apbuttons(const CommandLine& l, bool&)
     return true;
 }
 
+// The master switch as the AP button works it (the same handler runs). The button toggles; the
+// command names the state it wants, so a master already in that state is left alone: clicking it
+// again would switch it the other way.
+bool handle_switch_ap(const CommandLine& l, bool&)
+{
+    if (!l.is(0, "switch") || !l.is(1, "ap") || !(l.is(2, "on") || l.is(2, "off"))) return false;
+    const bool want_on = l.is(2, "on");
+    if (dlg_buttons[BTN_AP].engaged == want_on) {
+        reply(1, want_on ? "Autopilot already on." : "Autopilot already off.");
+        return true;
+    }
+    panel_button_clicked(BTN_AP);
+    return true;
+}
+
 bool handle_stop_commands(const CommandLine& l, bool&)
 {
     if (!l.is(0, "stop")) return false;

@@ -27,6 +27,8 @@ bool handle_run_modes(const CommandLine& line, bool& result);
 
 // Every engaged panel mode button clicked off: switch apbuttons off.
 bool handle_switch_apbuttons(const CommandLine& line, bool& result);
+// The autopilot master on or off, as the panel's AP button switches it: switch ap on|off.
+bool handle_switch_ap(const CommandLine& line, bool& result);
 
 // Switching off: stop, stop all|formation|aph|aps|apv|apa.
 bool handle_stop_commands(const CommandLine& line, bool& result);

@@ -141,7 +141,8 @@ void emit_text(const std::u32string& text, float x, float y, unsigned char_size,
 // taken, is left out; the symbol stays, and stays clickable. With hundreds of entries in view
 // overlapping labels are unreadable, and each glyph is a quad the software rasteriser pays for.
 // The fixed texts (overlay, scale, route line, own aircraft) are always drawn where they are; the
-// selected and queued targets' labels always too, in the first free of their four places.
+// selected and queued targets' labels always too, in the first free of their four places. The
+// own aircraft's symbol and the scale bar are kept free of the other labels (reserve_for_labels).
 
 std::string number_text(NumberText kind, const double v[3])
 {
@@ -168,6 +169,7 @@ struct Label {
 };
 std::vector<Label> labels;
 std::vector<LabelText> label_texts;
+std::vector<EfisRect> reserved;  // kept free of labels in the frame being composed
 bool collecting = false;  // plot_txt calls join the open label
 
 }  // namespace
@@ -182,6 +184,11 @@ void begin_label(LabelRank rank, double x, double y)
     const double dx = x - shipx, dy = y - shipy;
     const float dist2 = std::isfinite(dx * dx + dy * dy) ? static_cast<float>(dx * dx + dy * dy) : 1e30f;
     labels.push_back({rank, dist2, px_clamp(x), px_clamp(y), static_cast<int>(label_texts.size()), 0});
+}
+
+void reserve_for_labels(const EfisRect& r)
+{
+    if (!r.empty()) reserved.push_back(r);
 }
 
 void end_label()
@@ -248,6 +255,8 @@ constexpr float TEXT_HEIGHT_EM = 1.2f;
 void efis_internal::place_labels()
 {
     occupancy.reset(renderpanelwidth, renderpanelheight);
+    for (const EfisRect& r : reserved) occupancy.take({r.left, r.top, r.right, r.bottom});
+    reserved.clear();
     std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.dist2 < b.dist2;
     });
@@ -291,21 +300,40 @@ void efis_internal::place_labels()
         // Where its own place (right of and below the point) is taken, the label may stand
         // mirrored about the point: left, above, or both. Otherwise it is left out; the selected
         // and queued targets' labels then stay in their own place, over what is there.
+        //
+        // A place label is never cut by an edge: a cut name reads as another name ("MOON BAY").
+        // A place wholly inside the area comes first; then one of the same places moved back
+        // inside, as far as it would be cut, but only for a point the area shows: the label of a
+        // point beyond the edge would stand away from its symbol, and is left out.
         float dx = 0, dy = 0;
-        if (efis_declutter && l.rank != LABEL_FIXED) {
+        if (l.rank != LABEL_FIXED) {
+            const bool point_shown = l.ax >= 0 && l.ax <= renderpanelwidth && l.ay >= 0 && l.ay <= renderpanelheight;
             const float mirror_x = 2 * l.ax - box.left - box.right, mirror_y = 2 * l.ay - box.top - box.bottom;
-            const float shifts[4][2] = {{0, 0}, {mirror_x, 0}, {0, mirror_y}, {mirror_x, mirror_y}};
+            const float mirrors[4][2] = {{0, 0}, {mirror_x, 0}, {0, mirror_y}, {mirror_x, mirror_y}};
+            // Without decluttering only the label's own place counts, free or not.
+            const int places = efis_declutter ? 4 : 1;
             bool found = false;
-            for (const auto& sh : shifts) {
-                const EfisLabelBox b{box.left + sh[0], box.top + sh[1], box.right + sh[0], box.bottom + sh[1]};
-                if (!off_area(b.left, b.top, b.right, b.bottom) && occupancy.free(b)) {
-                    dx = sh[0];
-                    dy = sh[1];
+            for (int pass = 0; pass < 2 && !found; ++pass) {
+                if (pass == 1 && !point_shown) break;
+                for (int k = 0; k < places && !found; ++k) {
+                    EfisLabelBox b{box.left + mirrors[k][0], box.top + mirrors[k][1], box.right + mirrors[k][0],
+                                   box.bottom + mirrors[k][1]};
+                    if (off_area(b.left, b.top, b.right, b.bottom)) continue;
+                    if (pass == 1) b = efis_label_moved_inside(b, renderpanelwidth, renderpanelheight);
+                    if (!efis_label_inside(b, renderpanelwidth, renderpanelheight)) continue;
+                    if (efis_declutter && !occupancy.free(b)) continue;
+                    dx = b.left - box.left;
+                    dy = b.top - box.top;
                     found = true;
-                    break;
                 }
             }
-            if (!found && !always) continue;
+            if (!found) {
+                if (!always || !point_shown) continue;
+                // Selected or queued, and every place taken: its own place, over what is there.
+                const EfisLabelBox b = efis_label_moved_inside(box, renderpanelwidth, renderpanelheight);
+                dx = b.left - box.left;
+                dy = b.top - box.top;
+            }
             box = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy, always};
         }
         if (off_area(box.left, box.top, box.right, box.bottom)) continue;  // nothing of it shows
@@ -322,9 +350,32 @@ void efis_internal::place_labels()
 
 bool efis_declutter = true;
 
+bool efis_label_inside(const EfisLabelBox& b, double width, double height)
+{
+    return b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height;
+}
+
+EfisLabelBox efis_label_moved_inside(const EfisLabelBox& b, double width, double height)
+{
+    const EfisRect r = efis_rect_moved_inside({b.left, b.top, b.right, b.bottom}, width, height);
+    return {r.left, r.top, r.right, r.bottom, b.always};
+}
+
 const std::vector<EfisLabelBox>& efis_label_boxes()
 {
     return placed_boxes;
+}
+
+float efis_internal::text_width(const char* text, float size)
+{
+    if (!surface || !surface->font_ok || !text || !std::isfinite(size)) return 0;
+    return utf8_advance(text, char_size_of(size));
+}
+
+float efis_internal::text_height(float size)
+{
+    if (!std::isfinite(size)) return 0;
+    return TEXT_HEIGHT_EM * static_cast<float>(char_size_of(size));
 }
 
 bool plot_txt(const char* buf, float x, float y, float size, std::int32_t color)

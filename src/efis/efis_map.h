@@ -8,6 +8,7 @@
 // py positive down, exactly as pos_to_screenpoints returns them.
 
 #include <cstdint>
+#include <vector>
 
 // Map state.
 extern std::int32_t mapmode;           // 0 north up, 1 heading up
@@ -76,3 +77,52 @@ struct MapCullBox {
     static MapCullBox around(const MapView& v, double margin_px);
     bool contains(double lat_deg, double lon_deg) const;
 };
+
+// ---- the map's corner: the own aircraft's label and the distance scale --------------------------
+// Both are always drawn where this places them, so they must not cover the aircraft's symbol, each
+// other or the other fixed texts, and must lie inside the drawing area: in heading-up mode the
+// aircraft stands 20 px above the bottom edge, where the scale's old fixed place and the label's
+// second line were.
+
+// A rectangle in px of the drawing area, y down.
+struct EfisRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return !(right > left && bottom > top); }
+};
+// True when the two share more than an edge (an empty one overlaps nothing).
+bool efis_rects_overlap(const EfisRect& a, const EfisRect& b);
+bool efis_rect_inside(const EfisRect& r, double width, double height);
+// The rectangle moved along each axis by as much as it sticks out of a width x height area; one
+// longer than the area keeps its left or top edge.
+EfisRect efis_rect_moved_inside(const EfisRect& r, double width, double height);
+
+// The scale: a bar from (bar_x, bar_y) bar_len px to the right, ticks EFIS_SCALE_TICK_PX up and
+// down at both ends; its text's top left EFIS_SCALE_TEXT_INDENT_PX right of the bar's start and
+// one tick below the bar.
+inline constexpr float EFIS_SCALE_TICK_PX = 5;
+inline constexpr float EFIS_SCALE_TEXT_INDENT_PX = 20;
+
+struct EfisCornerInput {
+    double width = 0, height = 0;    // the drawing area
+    float ship_x = 0, ship_y = 0;    // the aircraft's point
+    EfisRect symbol;                 // its symbol as drawn; empty: no aircraft drawn
+    float label_gap = 8;             // the label's near corner from the point along each axis (8 x zoom)
+    float label_w = 0, label_h = 0;  // the own label's size; 0: no label
+    float bar_len = 0;               // the scale bar's length for the range shown
+    float scale_text_w = 0, scale_text_h = 0;
+    std::vector<EfisRect> taken;     // the other fixed texts (overlay rows, route line)
+};
+
+struct EfisCornerLayout {
+    EfisRect symbol;     // as given
+    EfisRect own_label;  // empty: no label
+    float bar_x = 0, bar_y = 0, bar_len = 0;
+    EfisRect scale_bar;   // the bar with its ticks
+    EfisRect scale_text;  // the text's box
+};
+
+// The own label stands right of the symbol and below the point, else (where it would be cut) above
+// the point, or left of the symbol, else moved inside; the scale in its old place (150 px from the right edge, 30 px
+// above the bottom) unless that covers the aircraft, its label or a fixed text, then in the first
+// free corner: bottom right, bottom left, top right.
+EfisCornerLayout efis_corner_layout(const EfisCornerInput& in);

@@ -389,6 +389,8 @@ bool plot_teilkreise(float x, float y, float /*xsize*/, float /*ysize*/, std::in
 
 namespace {
 MapView frame_view;  // geometry of the frame being drawn
+EfisCornerLayout corner;  // the own label and the scale of the frame being drawn
+constexpr float SCALE_TEXT_PX = 12;  // the scale's text size, whatever the zoom
 LabelRank ils_label_rank = LABEL_ILS;  // a selected runway's feather label ranks as selected
 
 // Destination (deg) from (lat, lon) deg on `bearing` deg true after `dist_nm`, on the 6371 km sphere.
@@ -450,20 +452,19 @@ bool plot_waypoints()
     return true;
 }
 
-bool plot_scale()
+bool plot_scale(const EfisCornerLayout& layout)
 {
-    const double W = renderpanelwidth, H = renderpanelheight;
-    const double x0 = W - 150, x1 = x0 + frame_view.scale * efis_clamped_range(radardlg_range) * NM_TO_METERS / 5.0;
-    const double y0 = H - 30;
+    const double x0 = layout.bar_x, x1 = x0 + layout.bar_len, y0 = layout.bar_y, tick = EFIS_SCALE_TICK_PX;
     const sf::Color c(255, 255, 255, 30);
-    add_line(x0, y0 - 5, x0, y0 + 5, c);
-    add_line(x0, y0 + 5, x0, y0, c);
+    add_line(x0, y0 - tick, x0, y0 + tick, c);
+    add_line(x0, y0 + tick, x0, y0, c);
     add_line(x0, y0, x1, y0, c);
-    add_line(x1, y0, x1, y0 - 5, c);
-    add_line(x1, y0 - 5, x1, y0 + 5, c);
+    add_line(x1, y0, x1, y0 - tick, c);
+    add_line(x1, y0 - tick, x1, y0 + tick, c);
     const std::string label = efis_format("%3.1f nm", efis_clamped_range(radardlg_range) / 5.0);
-    begin_label(LABEL_FIXED, W - 130, H - 25);
-    plot_txt(label.c_str(), static_cast<float>(W - 130), static_cast<float>(H - 25), 12, EFIS_COLOR_GREY);
+    const float tx = layout.scale_text.left, ty = layout.scale_text.top;
+    begin_label(LABEL_FIXED, tx, ty);
+    plot_txt(label.c_str(), tx, ty, SCALE_TEXT_PX, EFIS_COLOR_GREY);
     end_label();
     return true;
 }
@@ -619,54 +620,154 @@ void draw_targets(const MapCullBox& box)
     }
 }
 
-void draw_own_aircraft()
+// The own aircraft's heading as drawn (deg, clockwise from up).
+double own_symbol_heading()
 {
-    const double z = zoom_factor(), S = 11 * z;
     const bool heading_up = mapmode == 1 && !towermode;
     const double hdg = heading_up ? 0.0 : true_of(app->heading);
-    plot_ownplane(shipx, shipy, f(8 * z), f(8 * z), std::isfinite(hdg) ? hdg : 0.0, EFIS_COLOR_WHITE);
-    const float tx = f(shipx + 8 * z), ty = f(shipy + 8 * z);
+    return std::isfinite(hdg) ? hdg : 0.0;
+}
+
+std::string own_label_name()
+{
+    return sec4changed ? app->ownident : app->ownmodel;
+}
+
+std::string own_label_numbers()
+{
+    return efis_format("%3.0f %3.0f %3.0f", app->heading, app->altitude * METERS_TO_FEET, app->ias / KNOTS);
+}
+
+void draw_own_aircraft(const EfisCornerLayout& layout)
+{
+    const double z = zoom_factor(), S = 11 * z;
+    plot_ownplane(shipx, shipy, f(8 * z), f(8 * z), own_symbol_heading(), EFIS_COLOR_WHITE);
+    // Without a font the label is not measured, and not drawn either.
+    const bool laid_out = !layout.own_label.empty();
+    const float tx = laid_out ? layout.own_label.left : f(shipx + 8 * z);
+    const float ty = laid_out ? layout.own_label.top : f(shipy + 8 * z);
     begin_label(LABEL_FIXED, shipx, shipy);
-    plot_txt(sec4changed ? app->ownident : app->ownmodel, tx, ty, f(S), shipcolor);
-    plot_txt(efis_format("%3.0f %3.0f %3.0f", app->heading, app->altitude * METERS_TO_FEET, app->ias / KNOTS).c_str(),
-             tx, f(ty + S), f(9 * z), shipcolor);
+    plot_txt(own_label_name().c_str(), tx, ty, f(S), shipcolor);
+    plot_txt(own_label_numbers().c_str(), tx, f(ty + S), f(9 * z), shipcolor);
     end_label();
+}
+
+// The route line along the bottom edge: its text (empty without a destination), its top left and size.
+struct RouteLine {
+    std::string text;
+    float x, y, size;
+};
+RouteLine route_line()
+{
+    const double z = zoom_factor(), S = 11 * z;
+    RouteLine r{{}, f(4 * z), f(renderpanelheight - 8 * z - S), f(2 * z + S)};
+    if (!dest.ident[0]) return r;
+    const int eta = std::max(eta_sec, 0);
+    r.text = efis_format("%s %3.1fm %s %3.1fm %02ih%02im %3.1f deg", dep.ident, distance_dep * NMILE, dest.ident,
+                         distance_dest * NMILE, eta / 3600, (eta % 3600) / 60, heading_dest);
+    return r;
 }
 
 void draw_route_line()
 {
-    if (!dest.ident[0]) return;
-    const double z = zoom_factor(), S = 11 * z;
-    const int eta = std::max(eta_sec, 0);
-    const std::string text = efis_format("%s %3.1fm %s %3.1fm %02ih%02im %3.1f deg", dep.ident, distance_dep * NMILE,
-                                         dest.ident, distance_dest * NMILE, eta / 3600, (eta % 3600) / 60, heading_dest);
+    const RouteLine r = route_line();
+    if (r.text.empty()) return;
     begin_label(LABEL_FIXED, 0, renderpanelheight);
-    plot_txt(text.c_str(), f(4 * z), f(renderpanelheight - 8 * z - S), f(2 * z + S), EFIS_COLOR_ROUTE_BLUE);
+    plot_txt(r.text.c_str(), r.x, r.y, r.size, EFIS_COLOR_ROUTE_BLUE);
     end_label();
 }
 
+// The overlay's rows in the top left corner, top to bottom.
+std::vector<std::string> overlay_rows()
+{
+    std::vector<std::string> rows;
+    rows.push_back(efis_format("%3.2f nm", efis_clamped_range(radardlg_range)));
+    rows.push_back(efis_format("Wind %1.0f@%1.0f", app->winddirection, app->windspeed));
+    rows.push_back(efis_format("QFE %3.0f", app->ambientpressure));
+    rows.push_back(efis_format("QNH %3.0f", app->sealevelpressure));
+    if (towermode) return rows;
+    rows.push_back(app->gearposition != 0 ? "gear down" : "gear up");
+    rows.push_back(efis_format("flaps %i", app->flapsindex));
+    if (app->fuelcapacity > 0) rows.push_back(efis_format("fuel %3.1f%%", app->fuelgallons * 100.0 / app->fuelcapacity));
+    else rows.push_back("fuel n/a");
+    if (display_latlon) {
+        rows.push_back(efis_format("Lat %8.10f", app->latitude * DEG));
+        rows.push_back(efis_format("Lon %8.10f", app->longitude * DEG));
+    }
+    return rows;
+}
+
+// Row k of the overlay has its top left at (overlay_x, k x overlay_pitch), `overlay_size` px high.
+double overlay_x() { return 2 * zoom_factor(); }
+double overlay_size() { return 11 * zoom_factor(); }
+double overlay_pitch() { return 2 * zoom_factor() + overlay_size(); }
+
 void draw_overlay()
 {
-    const double z = zoom_factor(), S = 11 * z, P = 2 * z + S;
     int row = 0;
-    auto line = [&](const std::string& s) {
+    for (const std::string& s : overlay_rows()) {
         begin_label(LABEL_FIXED, 0, 0);
-        plot_txt(s.c_str(), f(2 * z), f(row++ * P), f(S), EFIS_COLOR_RED);
+        plot_txt(s.c_str(), f(overlay_x()), f(row++ * overlay_pitch()), f(overlay_size()), EFIS_COLOR_RED);
         end_label();
-    };
-    line(efis_format("%3.2f nm", efis_clamped_range(radardlg_range)));
-    line(efis_format("Wind %1.0f@%1.0f", app->winddirection, app->windspeed));
-    line(efis_format("QFE %3.0f", app->ambientpressure));
-    line(efis_format("QNH %3.0f", app->sealevelpressure));
-    if (towermode) return;
-    line(app->gearposition != 0 ? "gear down" : "gear up");
-    line(efis_format("flaps %i", app->flapsindex));
-    if (app->fuelcapacity > 0) line(efis_format("fuel %3.1f%%", app->fuelgallons * 100.0 / app->fuelcapacity));
-    else line("fuel n/a");
-    if (display_latlon) {
-        line(efis_format("Lat %8.10f", app->latitude * DEG));
-        line(efis_format("Lon %8.10f", app->longitude * DEG));
     }
+}
+
+// The own symbol's box as plot_plane draws it at (x, y) turned by `heading` deg: the ink's
+// rectangle turned about the image's centre, or the triangle drawn without a symbol.
+EfisRect own_symbol_rect(double x, double y, double heading)
+{
+    double pts[4][2];
+    int n = 0;
+    if (surface && surface->plane_ok) {
+        const sf::Vector2u ts = surface->texture_plane.getSize();
+        const sf::IntRect& ink = surface->plane_ink;
+        if (ink.width <= 0 || ink.height <= 0) return {};
+        const double l = ink.left - ts.x / 2.0, t = ink.top - ts.y / 2.0, r = l + ink.width, b = t + ink.height;
+        const double corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+        for (const auto& c : corners) pts[n][0] = c[0], pts[n][1] = c[1], ++n;
+    } else {
+        const double corners[3][2] = {{0, -8}, {-6, 6}, {6, 6}};
+        for (const auto& c : corners) pts[n][0] = c[0], pts[n][1] = c[1], ++n;
+    }
+    const double a = heading * RAD, s = std::sin(a), co = std::cos(a);
+    EfisRect box{1e30f, 1e30f, -1e30f, -1e30f};
+    for (int k = 0; k < n; ++k) {
+        const float px = px_clamp(x + pts[k][0] * co - pts[k][1] * s), py = px_clamp(y + pts[k][0] * s + pts[k][1] * co);
+        box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px), std::max(box.bottom, py)};
+    }
+    return box;
+}
+
+// Where the own label and the scale stand in this frame, from the texts they will draw.
+EfisCornerLayout lay_out_corner(bool own_aircraft)
+{
+    const double z = zoom_factor(), S = 11 * z;
+    EfisCornerInput in;
+    in.width = renderpanelwidth;
+    in.height = renderpanelheight;
+    in.ship_x = shipx;
+    in.ship_y = shipy;
+    if (own_aircraft) {
+        in.symbol = own_symbol_rect(shipx, shipy, own_symbol_heading());
+        in.label_gap = f(8 * z);
+        in.label_w = std::max(text_width(own_label_name().c_str(), f(S)), text_width(own_label_numbers().c_str(), f(9 * z)));
+        if (in.label_w > 0) in.label_h = std::max(text_height(f(S)), f(S) + text_height(f(9 * z)));
+    }
+    in.bar_len = f(frame_view.scale * efis_clamped_range(radardlg_range) * NM_TO_METERS / 5.0);
+    const std::string scale_text = efis_format("%3.1f nm", efis_clamped_range(radardlg_range) / 5.0);
+    in.scale_text_w = text_width(scale_text.c_str(), SCALE_TEXT_PX);
+    in.scale_text_h = text_height(SCALE_TEXT_PX);
+    const std::vector<std::string> rows = overlay_rows();
+    float overlay_w = 0;
+    for (const std::string& r : rows) overlay_w = std::max(overlay_w, text_width(r.c_str(), f(overlay_size())));
+    if (overlay_w > 0) {
+        const float x = f(overlay_x());
+        in.taken.push_back({x, 0, x + overlay_w, f((rows.size() - 1) * overlay_pitch()) + text_height(f(overlay_size()))});
+    }
+    const RouteLine route = route_line();
+    const float route_w = route.text.empty() ? 0 : text_width(route.text.c_str(), route.size);
+    if (route_w > 0) in.taken.push_back({route.x, route.y, route.x + route_w, route.y + text_height(route.size)});
+    return efis_corner_layout(in);
 }
 
 void draw_alert()
@@ -727,8 +828,12 @@ void draw_map()
             plot_track();
             draw_targets(box);
             plot_waypoints();
-            plot_scale();
-            if (centermode == 1 || app->routepointsshown <= 0) draw_own_aircraft();
+            const bool own_aircraft = centermode == 1 || app->routepointsshown <= 0;
+            corner = lay_out_corner(own_aircraft);
+            reserve_for_labels(corner.symbol);
+            reserve_for_labels(corner.scale_bar);
+            plot_scale(corner);
+            if (own_aircraft) draw_own_aircraft(corner);
             draw_route_line();
         } else {
             const int count = std::clamp(app->targetcount, 0, MAX_TARGETS);
@@ -753,6 +858,7 @@ bool efis_compose_frame()
     batch.clear();
     plotted_list.clear();
     placed_boxes.clear();
+    corner = {};
     if (efismode == 2) draw_console_page();
     else if (efismode == 3) draw_plan_page();
     else if (efismode == 1) draw_status_page();
@@ -761,6 +867,11 @@ bool efis_compose_frame()
     return true;
 }
 
+
+const EfisCornerLayout& efis_map_corner()
+{
+    return corner;
+}
 
 const std::vector<EfisPlotted>& efis_plotted()
 {

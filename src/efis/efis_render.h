@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "efis/efis_map.h"
+
 namespace sf {
 class Image;
 }
@@ -95,7 +97,9 @@ std::vector<EfisStatusRow> efis_status_rows(int page);
 
 // Map labels that would overlap a label already placed stand mirrored about their point or are
 // left out, the most important and nearest placed first (the symbols stay). Off: every label is
-// drawn in its own place, overlapping or not.
+// drawn in its own place, overlapping or not. Either way no label of a place is cut by an edge of
+// the picture: one that would be is mirrored or moved back inside, or, for a point beyond the
+// edge, left out.
 extern bool efis_declutter;
 // Boxes (px) of the map labels the last frame drew, each one label with all its lines.
 struct EfisLabelBox {
@@ -103,6 +107,15 @@ struct EfisLabelBox {
     bool always = false;  // drawn whatever it overlaps (fixed texts, selected and queued targets)
 };
 const std::vector<EfisLabelBox>& efis_label_boxes();
+// Whether the box lies wholly inside an area of width x height px; and the box moved along each
+// axis by as much as it sticks out of it (one longer than the area keeps its left or top edge).
+bool efis_label_inside(const EfisLabelBox& box, double width, double height);
+EfisLabelBox efis_label_moved_inside(const EfisLabelBox& box, double width, double height);
+
+// The own label and the scale of the last map frame composed (efis_corner_layout): all empty
+// when the frame drew no map, the symbol and label empty when it drew no own aircraft, the label
+// empty too without a font.
+const EfisCornerLayout& efis_map_corner();
 
 // Draw calls of the last frame (batched: a handful whatever the content).
 int efis_last_draw_calls();

@@ -175,8 +175,15 @@ enum NumberText : std::uint8_t {
 // are its lines, placed by place_labels at the end of the map.
 void begin_label(LabelRank rank, double x, double y);
 void end_label();
+// Keeps the labels that may move (all but the fixed texts) off this area of the frame being
+// composed: drawings they must not hide, such as the own aircraft and the scale bar.
+void reserve_for_labels(const EfisRect& area);
 // plot_txt of numbers formatted as `kind` says, formatted only where they may be drawn.
 void plot_numbers(NumberText kind, double v0, double v1, double v2, float x, float y, float size, std::int32_t color);
+// Width (px) of a text (UTF-8) drawn at `size` px, as its label box measures it; 0 without a font.
+float text_width(const char* text, float size);
+// Height (px) a line of text at `size` px takes in a label box (descenders included).
+float text_height(float size);
 // Places the collected labels and emits their glyphs; the boxes go to placed_boxes.
 void place_labels();
 extern std::vector<EfisLabelBox> placed_boxes;

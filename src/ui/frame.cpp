@@ -20,6 +20,7 @@
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
+#include "efis/efis_lines.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_render.h"
 #include "efis/efis_state.h"
@@ -27,6 +28,7 @@
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
+#include "media/alert.h"
 #include "media/update_check.h"
 #include "navdata/navaids.h"
 #include "platform/profile/profile.h"
@@ -306,13 +308,22 @@ void init_module()
 }
 
 namespace {
-// --screenshot-map: a fresh frame of the map after the last tick. Without a surface (no display)
-// one error line and exit code 5.
+// --screenshot-map: a fresh frame of the map after the last tick, at --map-size when given (the
+// panel's surface is made again at that size: this runs at shutdown, the panel shows no more
+// frames). Without a surface (no display) one error line and exit code 5.
 void save_map_screenshot()
 {
     const std::string& file = frame_options.screenshot_map;
     if (file.empty()) return;
-    if (!efis_draw_frame() || !efis_save_frame(file)) {
+    // The map page draws only while the master is on; a picture of it otherwise is black (or
+    // shows the welcome box), which is easily taken for a fault of the drawing.
+    if (efismode == 0 && !dlg_buttons[BTN_AP].engaged)
+        std::fprintf(stderr, "skyvane: the AP master is off, so the map is not drawn and the picture is %s; "
+                             "switch it on with --exec \"switch ap on\"\n",
+                     alertmode ? "black but for the message box" : "black");
+    const bool sized = frame_options.map_width <= 0 || !efis_surface_exists() ||
+                       efis_create_surface(frame_options.map_width, frame_options.map_height);
+    if (!sized || !efis_draw_frame() || !efis_save_frame(file)) {
         std::fprintf(stderr, "skyvane: --screenshot-map: no map picture could be drawn or saved to '%s'%s\n",
                      file.c_str(), efis_surface_exists() ? "" : " (no X display)");
         exit_code = 5;

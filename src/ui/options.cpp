@@ -36,6 +36,8 @@ std::vector<std::string> split(const std::string& text, char sep)
 
 bool in_range(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
+constexpr double MAP_SIZE_MIN_PX = 100, MAP_SIZE_MAX_PX = 4096;
+
 }  // namespace
 
 const char* frame_usage()
@@ -48,6 +50,8 @@ const char* frame_usage()
            "  --duration SECONDS      stop after this many simulated seconds\n"
            "  --screenshot-map FILE   save a fresh EFIS map frame after the last tick (.png, .jpg,\n"
            "                          .bmp, .tga); exit 5 when it cannot be drawn (no display)\n"
+           "  --map-size WxH          size of that picture in px, each side 100..4096 (default:\n"
+           "                          the panel's map; the scale stays, a larger one shows more)\n"
            "  --snapshot-windows DIR  save every window and menu as DIR/*.png at the end of the run\n"
            "  --sim builtin|flightgear\n"
            "                          the simulator to fly: the built-in one, or a FlightGear\n"
@@ -123,6 +127,20 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             }
         } else if (arg == "--screenshot-map") {
             if (!value(o.screenshot_map)) return false;
+        } else if (arg == "--map-size") {
+            if (!value(v)) return false;
+            // Below 100 px the corner texts no longer fit; above 4096 px some OpenGL drivers
+            // refuse the render texture.
+            const auto p = split(v, 'x');
+            double w = 0, h = 0;
+            if (p.size() != 2 || !to_number(p[0], w) || !to_number(p[1], h) || w != std::floor(w) ||
+                h != std::floor(h) || !in_range(w, MAP_SIZE_MIN_PX, MAP_SIZE_MAX_PX) ||
+                !in_range(h, MAP_SIZE_MIN_PX, MAP_SIZE_MAX_PX)) {
+                error = "--map-size: expected WIDTHxHEIGHT in whole pixels, each 100..4096, got '" + v + "'";
+                return false;
+            }
+            o.map_width = static_cast<int>(w);
+            o.map_height = static_cast<int>(h);
         } else if (arg == "--snapshot-windows") {
             if (!value(o.snapshot_windows)) return false;
         } else if (arg == "--sim") {
@@ -253,6 +271,10 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
     }
     if (!o.plan.empty() && !o.import_plan.empty()) {
         error = "--plan and --import exclude each other: one plan runs";
+        return false;
+    }
+    if (o.map_width > 0 && o.screenshot_map.empty()) {
+        error = "--map-size sizes the --screenshot-map picture: give that too";
         return false;
     }
     if (o.airport.empty() != o.runway.empty()) {

@@ -37,6 +37,9 @@ struct FrameOptions {
     std::string import_header = "plane";  // its header lines: plane, heli or none
     std::string snapshot_windows;  // directory for pictures of every window and menu at the end
     std::string screenshot_map;  // EFIS map picture written after the last tick (.png, .jpg, .bmp, .tga)
+    // Size (px) of that picture; 0 x 0: the panel's drawing area. The scale stays the panel's, so a
+    // larger picture shows more of the map around the aircraft.
+    int map_width = 0, map_height = 0;
 };
 
 // Reads the command line. Returns false with a message in `error` for an unknown option or a

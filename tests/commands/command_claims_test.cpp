@@ -50,7 +50,8 @@ TEST_F(CommandClaims, AnswerAgreesWithRunningTheLine)
              "block timeacc", "dir nav", "find bestrunway KSFO", "find x", "set origin KSFO",
              "stop", "stop all", "stop apv", "stop engines", "run apv", "run aph", "maintain speed",
              "gear up", "flaps 1", "throttle zero", "view up", "navlights on", "elv neutral",
-             "ail left 20", "release wheelbrake", "switch apbuttons off", "display landingeval",
+             "ail left 20", "release wheelbrake", "switch apbuttons off", "switch ap on", "switch ap off",
+             "switch ap off and", "display landingeval",
              "select ae", "select XYZZY", "set home airport", "waypoint a b c", "farselect x",
              "fixdef A 1 2 3", "// note", "REM note", "' note", "wait 5", "wait abs 3", "wait altclimb 100",
              "wait whatever 1", "wait zulutime 12 30", "loop", "loop 3 2", "run fp", "stop fp",
@@ -59,7 +60,8 @@ TEST_F(CommandClaims, AnswerAgreesWithRunningTheLine)
              "Set alt 3000", "set", "say", "run", "//note", "set wphitprecision 500", "set approach and",
              "set navrange", "set debug x", "set cp", "set cp 1 2", "set approachentryoffset 1 2",
              "stop rec now", "start rec now", "start", "wait", "wait zulutime 12", "load ref",
-             "stop nothing", "gear sideways", "view sideways", "frobnicate", "set ils long",
+             "stop nothing", "gear sideways", "view sideways", "frobnicate", "set ils long", "switch ap",
+             "switch ap sideways", "switch apbuttons on",
          }) {
         const bool answer = command_claimed(line);
         console_reset();

@@ -16,7 +16,7 @@ const char* const vocabulary[] = {
     "run", "maintain", "head", "heading", "ch", "headtarget", "nav", "vectorheading",
     "vectortarget", "bank", "pitch", "takeoff", "t/o", "land", "lnd", "hold", "hld", "target",
     "tgt", "vectorland", "vctlnd", "altprofile", "apv", "aph", "stop", "all", "formation", "aps",
-    "apa", "and", "//", "'", "REM", "switch", "apbuttons", "off", "fp", "flightplan", "0", "-1",
+    "apa", "and", "//", "'", "REM", "switch", "apbuttons", "ap", "on", "off", "fp", "flightplan", "0", "-1",
     "5000", "1e308", "1e999", "nan", "inf", "-inf", "0.5", "20000", "20001", "360", "-180", "%s",
     "%n", "%999999f", "+", "-", ".", "12abc", "1500.",
 };
@@ -26,6 +26,7 @@ const char* const forms[] = {
     "set alt", "set altitude", "set climb", "set desc", "set climb noaltadj", "set wpalt",
     "set waypointaltitude", "set speed", "set ias", "run speed", "run spd", "maintain speed",
     "head", "set heading", "bank", "pitch", "run target", "stop", "ignore", "follow", "run",
+    "switch ap",
 };
 
 std::string garbage(std::mt19937& rng)

@@ -132,6 +132,38 @@ TEST_F(PanelButtons, MasterSwitchOffStopsEverything)
     EXPECT_EQ(sent(), (Lines{"set alt 5000", "run apv", "head  90", "run speed 51.444400"}));
 }
 
+// "switch ap on|off" works the master as a click on the AP button does: the same records and
+// the same command lines. A master already in the asked state is left alone (a click would
+// switch it the other way).
+TEST_F(PanelButtons, SwitchApCommandWorksTheMasterAsItsButtonDoes)
+{
+    ap_on_with_channels();
+    app->brakeshold = 1;
+    ASSERT_TRUE(run("switch ap off"));
+    EXPECT_FALSE(button(BTN_AP));
+    EXPECT_FALSE(dlg_marks[BTN_AP]);
+    EXPECT_FALSE(app->brakeshold);
+    EXPECT_FALSE(app->apvon || app->apaon || app->apson);
+    EXPECT_EQ(sent(), (Lines{"switch ap off", "stop all"}));
+
+    ASSERT_TRUE(run("switch ap off"));
+    EXPECT_FALSE(button(BTN_AP));
+    EXPECT_EQ(sent(), (Lines{"switch ap off"}));
+    EXPECT_NE(std::string(app->message).find("already off"), std::string::npos);
+
+    alertmode = false;
+    ASSERT_TRUE(run("switch ap on"));
+    EXPECT_TRUE(button(BTN_AP));
+    EXPECT_TRUE(dlg_marks[BTN_AP]);
+    EXPECT_TRUE(alertmode);
+    EXPECT_EQ(sent(), (Lines{"switch ap on", "set alt 5000", "run apv", "head  90", "run speed 51.444400"}));
+
+    ASSERT_TRUE(run("switch ap on"));
+    EXPECT_TRUE(button(BTN_AP));
+    EXPECT_EQ(sent(), (Lines{"switch ap on"}));
+    EXPECT_NE(std::string(app->message).find("already on"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

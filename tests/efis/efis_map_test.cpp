@@ -289,3 +289,148 @@ TEST(MapFont, SearchOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The own label and the scale of a frame, from sizes alone: where each goes and that neither
+// covers the aircraft, the other or a fixed text, and both lie inside the area. The sizes are
+// those of the default panel at zoom 4 (label 60 x 22 px, scale text 40 x 14 px, a 24 px symbol).
+enum Side { BELOW_RIGHT, ABOVE_RIGHT, BELOW_LEFT, ABOVE_LEFT };
+enum Corner { OLD_PLACE, BOTTOM_RIGHT, BOTTOM_LEFT, TOP_RIGHT };
+
+struct CornerCase {
+    const char* what;
+    double w, h;
+    float ship_x, ship_y;
+    std::vector<EfisRect> taken;
+    Side side;
+    Corner corner;
+};
+
+EfisCornerInput corner_input(const CornerCase& c)
+{
+    EfisCornerInput in;
+    in.width = c.w;
+    in.height = c.h;
+    in.ship_x = c.ship_x;
+    in.ship_y = c.ship_y;
+    in.symbol = {c.ship_x - 12, c.ship_y - 12, c.ship_x + 12, c.ship_y + 12};
+    in.label_gap = 8;
+    in.label_w = 60;
+    in.label_h = 22;
+    in.bar_len = 23;
+    in.scale_text_w = 40;
+    in.scale_text_h = 14.4f;
+    in.taken = c.taken;
+    return in;
+}
+
+}  // namespace
+
+TEST(CornerLayout, OwnLabelAndScaleClearOfTheAircraftAndInside)
+{
+    const EfisRect overlay{2, 0, 80, 92};
+    const EfisRect route_line{4, 212, 230, 227};
+    const CornerCase cases[] = {
+        {"north up, centred: both where they always stood", 247, 235, 123.5f, 117.5f, {overlay}, BELOW_RIGHT, OLD_PLACE},
+        {"heading up, bottom middle (the label's corner over the bottom right)", 247, 235, 123.5f, 215, {overlay}, ABOVE_RIGHT, BOTTOM_LEFT},
+        {"the program's panel, bottom middle", 225, 250, 112.5f, 230, {overlay}, ABOVE_RIGHT, BOTTOM_LEFT},
+        {"heading up, bottom right", 247, 235, 227, 215, {overlay}, ABOVE_LEFT, OLD_PLACE},
+        {"heading up, bottom left", 247, 235, 20, 215, {overlay}, ABOVE_RIGHT, OLD_PLACE},
+        {"bottom, left of the middle", 247, 235, 100, 215, {overlay}, ABOVE_RIGHT, BOTTOM_RIGHT},
+        {"heading up, top right", 247, 235, 227, 20, {overlay}, BELOW_LEFT, OLD_PLACE},
+        {"bottom middle with a route line", 247, 235, 123.5f, 215, {overlay, route_line}, ABOVE_RIGHT, TOP_RIGHT},
+        {"a large picture, centred", 800, 600, 400, 300, {overlay}, BELOW_RIGHT, OLD_PLACE},
+    };
+    for (const CornerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EfisCornerInput in = corner_input(c);
+        const EfisCornerLayout k = efis_corner_layout(in);
+        for (const EfisRect& r : {k.own_label, k.scale_bar, k.scale_text}) {
+            EXPECT_FALSE(r.empty());
+            EXPECT_TRUE(efis_rect_inside(r, c.w, c.h)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+            EXPECT_FALSE(efis_rects_overlap(r, in.symbol));
+            for (const EfisRect& t : c.taken) EXPECT_FALSE(efis_rects_overlap(r, t)) << t.left << "," << t.top;
+        }
+        EXPECT_FALSE(efis_rects_overlap(k.own_label, k.scale_bar));
+        EXPECT_FALSE(efis_rects_overlap(k.own_label, k.scale_text));
+        EXPECT_FLOAT_EQ(k.own_label.right - k.own_label.left, in.label_w);
+        EXPECT_FLOAT_EQ(k.own_label.bottom - k.own_label.top, in.label_h);
+
+        // The side: a pixel clear of the symbol, the gap below or above the point.
+        const bool right = c.side == BELOW_RIGHT || c.side == ABOVE_RIGHT, below = c.side == BELOW_RIGHT || c.side == BELOW_LEFT;
+        if (right) EXPECT_FLOAT_EQ(k.own_label.left, in.symbol.right + 1);
+        else EXPECT_FLOAT_EQ(k.own_label.right, in.symbol.left - 1);
+        if (below) EXPECT_FLOAT_EQ(k.own_label.top, c.ship_y + in.label_gap);
+        else EXPECT_FLOAT_EQ(k.own_label.bottom, c.ship_y - in.label_gap);
+
+        // The scale: its text below the bar, 20 px in; the bar where the corner says.
+        EXPECT_FLOAT_EQ(k.scale_text.left, k.bar_x + EFIS_SCALE_TEXT_INDENT_PX);
+        EXPECT_FLOAT_EQ(k.scale_text.top, k.bar_y + EFIS_SCALE_TICK_PX);
+        EXPECT_FLOAT_EQ(k.scale_bar.right - k.scale_bar.left, in.bar_len);
+        const float W = float(c.w), H = float(c.h), unit_w = EFIS_SCALE_TEXT_INDENT_PX + in.scale_text_w;
+        switch (c.corner) {
+        case OLD_PLACE:
+            EXPECT_FLOAT_EQ(k.bar_x, W - 150);
+            EXPECT_FLOAT_EQ(k.bar_y, H - 30);
+            break;
+        case BOTTOM_RIGHT:
+            EXPECT_FLOAT_EQ(k.scale_text.right, W - 4);
+            EXPECT_FLOAT_EQ(k.scale_text.bottom, H - 4);
+            break;
+        case BOTTOM_LEFT:
+            EXPECT_FLOAT_EQ(k.bar_x, 4);
+            EXPECT_FLOAT_EQ(k.scale_text.bottom, H - 4);
+            break;
+        case TOP_RIGHT:
+            EXPECT_FLOAT_EQ(k.bar_x, W - 4 - unit_w);
+            EXPECT_FLOAT_EQ(k.scale_bar.top, 4);
+            break;
+        }
+    }
+}
+
+// An aircraft panned out of the picture keeps its label beside it (not pulled in to an edge); in
+// an area too small for any place the label is moved inside rather than cut; no label without a
+// measured text.
+TEST(CornerLayout, AircraftOutOfThePictureTinyAreaNoLabel)
+{
+    CornerCase off{"", 247, 235, 123.5f, 1117.5f, {}, BELOW_RIGHT, OLD_PLACE};
+    EfisCornerInput in = corner_input(off);
+    EfisCornerLayout k = efis_corner_layout(in);
+    EXPECT_FLOAT_EQ(k.own_label.top, 1117.5f + 8);
+    EXPECT_FLOAT_EQ(k.bar_x, 247 - 150);  // nothing of the aircraft in the way
+
+    CornerCase tiny{"", 70, 40, 35, 20, {}, BELOW_RIGHT, OLD_PLACE};
+    in = corner_input(tiny);
+    k = efis_corner_layout(in);
+    EXPECT_TRUE(efis_rect_inside(k.own_label, 70, 40));
+
+    in = corner_input(CornerCase{"", 247, 235, 123.5f, 117.5f, {}, BELOW_RIGHT, OLD_PLACE});
+    in.label_w = in.label_h = 0;
+    EXPECT_TRUE(efis_corner_layout(in).own_label.empty());
+}
+
+TEST(CornerLayout, RectangleMovedInsideByWhatSticksOut)
+{
+    const struct {
+        EfisRect in, out;
+    } cases[] = {
+        {{10, 10, 50, 20}, {10, 10, 50, 20}},        // inside: stays
+        {{-30, 10, 70, 20}, {0, 10, 100, 20}},       // past the left edge
+        {{80, 10, 130, 20}, {50, 10, 100, 20}},      // past the right edge
+        {{10, 45, 50, 60}, {10, 35, 50, 50}},        // past the bottom
+        {{90, -5, 110, 5}, {80, 0, 100, 10}},        // a corner
+        {{20, 10, 170, 20}, {0, 10, 150, 20}},       // wider than the area: its start at the left edge
+    };
+    for (const auto& c : cases) {
+        const EfisRect r = efis_rect_moved_inside(c.in, 100, 50);
+        EXPECT_FLOAT_EQ(r.left, c.out.left);
+        EXPECT_FLOAT_EQ(r.top, c.out.top);
+        EXPECT_FLOAT_EQ(r.right, c.out.right);
+        EXPECT_FLOAT_EQ(r.bottom, c.out.bottom);
+    }
+    EXPECT_TRUE(efis_rects_overlap({0, 0, 10, 10}, {9, 9, 20, 20}));
+    EXPECT_FALSE(efis_rects_overlap({0, 0, 10, 10}, {10, 0, 20, 10}));  // sharing an edge
+    EXPECT_FALSE(efis_rects_overlap({0, 0, 10, 10}, {}));                // empty
+}

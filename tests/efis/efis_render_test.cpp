@@ -248,12 +248,13 @@ bool inside(const EfisLabelBox& b, int x, int y)
 // clicked. Switched off, every label is drawn.
 TEST_F(EfisRender, LabelsNeverOverlap)
 {
-    // A VOR and an airport on one spot east of the aircraft: the VOR keeps its place, the
-    // airport's label goes elsewhere; a VOR under the own aircraft's label stands to its left.
+    // A VOR and an airport on one spot east of the aircraft, past the own label's end: the VOR
+    // keeps its place, the airport's label goes elsewhere; a VOR under the own aircraft's label
+    // stands to its left.
     ksfo(0, 0);
     keep_only_the_aircraft();
-    const int vor = add(5, "ABC", "", lat_px(0), lon_px(60), 113.0);
-    const int apt = add(13, "KABC", "ABC FIELD", lat_px(0), lon_px(60));
+    const int vor = add(5, "ABC", "", lat_px(0), lon_px(75), 113.0);
+    const int apt = add(13, "KABC", "ABC FIELD", lat_px(0), lon_px(75));
     const int under = add(5, "UND", "", lat_px(-10), lon_px(4), 114.0);
     const sf::Image img = frame("labels_declutter");
     const TARGET_INDEX &v = app->targets[vor], &a = app->targets[apt], &u = app->targets[under];
@@ -341,6 +342,115 @@ TEST_F(EfisRender, LabelBoxSpansItsText)
         ASSERT_GE(maxx, 0) << "no text drawn";
         EXPECT_NEAR(minx, box->left, 2.0);
         EXPECT_NEAR(maxx + 1, box->right, 2.0);
+    }
+}
+
+// The map's corner: the own label and the scale stand clear of the aircraft's symbol, of each
+// other and of the other fixed texts, wholly inside the picture, wherever the aircraft stands and
+// at any zoom; and they are what the frame drew (the label boxes hold them). On the default panel
+// (heading up, the aircraft 20 px above the bottom edge) the symbol used to hide the scale's
+// "2.0 nm" and the bottom edge cut the label's second line.
+TEST_F(EfisRender, OwnLabelAndScaleClearOfTheAircraft)
+{
+    struct Case {
+        const char* what;
+        int mapmode, lat_offset, ant_offset, zoom;
+        bool route;
+        bool scale_in_old_place;  // nothing in its way: where it always stood
+    };
+    const Case cases[] = {
+        {"heading up, bottom middle (default panel)", 1, 2, 1, 4, false, false},
+        {"heading up, bottom middle, route line", 1, 2, 1, 4, true, false},
+        {"heading up, bottom left", 1, 1, 1, 4, false, false},
+        {"heading up, bottom right", 1, 3, 1, 4, false, false},
+        {"heading up, top right", 1, 3, 3, 4, false, true},
+        {"heading up, bottom middle, zoom 8", 1, 2, 1, 8, false, false},
+        {"heading up, middle, zoom 8", 1, 2, 2, 8, false, true},
+        {"north up, centred", 0, 2, 1, 4, false, true},
+    };
+    auto same_box = [](const EfisLabelBox& b, const EfisRect& r) {
+        return std::abs(b.left - r.left) < 0.5f && std::abs(b.top - r.top) < 0.5f && std::abs(b.right - r.right) < 0.5f &&
+               std::abs(b.bottom - r.bottom) < 0.5f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ksfo(0, 0);
+        keep_only_the_aircraft();
+        mapmode = c.mapmode;
+        efislatoffset = c.lat_offset;
+        efisantoffset = c.ant_offset;
+        userzoom = c.zoom;
+        if (c.route) {
+            std::snprintf(dep.ident, sizeof dep.ident, "KSFO");
+            std::snprintf(dest.ident, sizeof dest.ident, "KOAK");
+        }
+        frame("corner_" + std::to_string(&c - cases));
+        const EfisCornerLayout& k = efis_map_corner();
+        ASSERT_FALSE(k.symbol.empty());
+        ASSERT_FALSE(k.own_label.empty());
+        ASSERT_FALSE(k.scale_text.empty());
+        EXPECT_TRUE(k.symbol.left <= shipx && shipx <= k.symbol.right && k.symbol.top <= shipy && shipy <= k.symbol.bottom);
+        const struct {
+            const char* name;
+            EfisRect r;
+        } parts[] = {{"own label", k.own_label}, {"scale text", k.scale_text}, {"scale bar", k.scale_bar}};
+        for (const auto& p : parts) {
+            EXPECT_FALSE(efis_rects_overlap(p.r, k.symbol)) << p.name;
+            EXPECT_TRUE(efis_rect_inside(p.r, AREA_W, AREA_H))
+                << p.name << " " << p.r.left << "," << p.r.top << " " << p.r.right << "," << p.r.bottom;
+        }
+        EXPECT_FALSE(efis_rects_overlap(k.own_label, k.scale_text));
+        EXPECT_FALSE(efis_rects_overlap(k.own_label, k.scale_bar));
+        // Drawn as laid out, and clear of the overlay's rows and the route line.
+        const std::vector<EfisLabelBox>& boxes = efis_label_boxes();
+        int own = 0, scale = 0;
+        for (const EfisLabelBox& b : boxes) {
+            if (same_box(b, k.own_label)) ++own;
+            else if (same_box(b, k.scale_text)) ++scale;
+            else if (b.always) {
+                const EfisRect r{b.left, b.top, b.right, b.bottom};
+                EXPECT_FALSE(efis_rects_overlap(r, k.own_label)) << b.left << "," << b.top;
+                EXPECT_FALSE(efis_rects_overlap(r, k.scale_text)) << b.left << "," << b.top;
+                EXPECT_FALSE(efis_rects_overlap(r, k.scale_bar)) << b.left << "," << b.top;
+            }
+        }
+        EXPECT_EQ(own, 1);
+        EXPECT_EQ(scale, 1);
+        if (c.scale_in_old_place) {
+            EXPECT_FLOAT_EQ(k.bar_x, AREA_W - 150.0f);
+            EXPECT_FLOAT_EQ(k.bar_y, AREA_H - 30.0f);
+        }
+    }
+}
+
+// Place labels are never cut by the picture's edges: near the left edge a label whose own place
+// is taken stands inside (not mirrored out of the picture), near the right edge it stands left of
+// its point or is moved in, and the label of a point beyond the edge is left out rather than cut.
+// With decluttering off each stays in its own place, moved inside.
+TEST_F(EfisRender, PlaceLabelsStayInsideThePicture)
+{
+    for (bool declutter : {true, false}) {
+        SCOPED_TRACE(declutter ? "decluttered" : "every label");
+        ksfo(0, 0);
+        keep_only_the_aircraft();
+        // A VOR holds the own place of an airport on the same spot, 6 px from the left edge (below
+        // the overlay's rows).
+        const double cx = AREA_W / 2.0;  // the aircraft's column, north up
+        add(5, "HMB", "", lat_px(-40), lon_px(6 - cx), 110.0);
+        const int left = add(13, "KHAF", "HALF MOON BAY", lat_px(-40), lon_px(6 - cx));
+        const int right = add(13, "KRGT", "RIGHT EDGE FIELD", lat_px(-60), lon_px(AREA_W - 10 - cx));
+        const int beyond = add(13, "KOUT", "BEYOND THE EDGE", lat_px(-80), lon_px(-20 - cx));
+        efis_declutter = declutter;
+        const sf::Image img = frame(declutter ? "labels_inside_edges" : "labels_inside_edges_all");
+        efis_declutter = true;
+        for (int i : {left, right, beyond}) EXPECT_TRUE(app->targets[i].plotted) << app->targets[i].ident;
+        for (const EfisLabelBox& b : efis_label_boxes())
+            EXPECT_TRUE(efis_label_inside(b, AREA_W, AREA_H)) << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+        // Both airports' labels are drawn: "KHAF (HALF MOON BAY)" from the left edge, the other
+        // reaching the right one (each alone in its strip).
+        const int y = int(shipy);
+        EXPECT_GT(count_color(img, rgb(arpcolor), 0, y + 15, 60, y + 55), 60);
+        EXPECT_GT(count_color(img, rgb(arpcolor), 180, y + 45, AREA_W, y + 85), 60);
     }
 }
 

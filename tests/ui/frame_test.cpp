@@ -84,7 +84,10 @@ TEST(Frame, BadOptionsExitWithTwoAndAMessage)
           "--turbulence extreme", "--seed -1", "--seed 12x", "--seed ' -1'", "--seed ' 7'", "--seed +7",
           "--seed 99999999999999999999999999", "--airport KSFO",
           "--runway 28L", "--airport KSFO --runway 28L --position 37.6,-122.3,3000,280,100",
-          "--telemetry /no/such/dir/t.csv"}) {
+          "--telemetry /no/such/dir/t.csv", "--map-size 99x200 --screenshot-map m.png",
+          "--map-size 300x4097 --screenshot-map m.png", "--map-size 300 --screenshot-map m.png",
+          "--map-size 300.5x200 --screenshot-map m.png", "--map-size x200 --screenshot-map m.png",
+          "--map-size 300x200"}) {
         const RunResult r = run_skyvane(std::string("--headless ") + args, dir);
         EXPECT_EQ(r.exit_code, 2) << args;
         EXPECT_NE(r.output.find("skyvane: "), std::string::npos) << args;

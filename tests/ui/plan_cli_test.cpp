@@ -31,6 +31,8 @@ TEST(CheckPlan, ListsTheLinesOrTheFaults)
     const auto dir = temp_dir("check");
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "unknown.txt") << "set alt 3000\nfly to the moon\n";
+    std::ofstream(dir / "master.txt") << "switch ap on\nset alt 3000\nswitch ap off\n";
+    std::ofstream(dir / "master_bad.txt") << "switch ap on\nswitch ap maybe\n";
     std::ofstream(dir / "broken.pln") << "<?xml version=\"1.0\"?>\n<SimBase.Document><FlightPlan.FlightPlan>\n";
     std::ofstream(dir / "nul.txt", std::ios::binary) << std::string("set alt 3000\nset\0alt\n", 21);
     const struct {
@@ -40,6 +42,8 @@ TEST(CheckPlan, ListsTheLinesOrTheFaults)
     } cases[] = {
         {shipped_plan, 0, "   0  set speedunits knots\n   1  set distanceunits miles\n"},
         {"unknown.txt", 1, "unknown.txt:2: not recognized"},
+        {"master.txt", 0, "   0  switch ap on\n   1  set alt 3000\n   2  switch ap off\n"},
+        {"master_bad.txt", 1, "master_bad.txt:2: not recognized"},
         {"nul.txt", 1, "nul.txt:2: NUL byte"},
         {"absent.txt", 1, "absent.txt: cannot be read"},
         // A simulator plan is converted first; its lines are listed the same way.
