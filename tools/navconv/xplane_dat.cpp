@@ -1,7 +1,12 @@
 #include "navconv/xplane_dat.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,12 +20,32 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double deg_to_rad = pi / 180.0;
 constexpr double earth_radius_m = 6371008.8;  // mean radius (IUGG)
 
-// Reads a gzip-compressed or plain file line by line (zlib reads plain files as they are).
+// Reads a gzip-compressed or plain file line by line (zlib reads plain files as they are), at most
+// `max_bytes` of decompressed data, holding at most `max_line_bytes` of any one line.
 class DatLines {
 public:
-    explicit DatLines(const std::string& path) : gz_(gzopen(path.c_str(), "rb"))
+    DatLines(const std::string& path, std::uint64_t max_bytes) : max_bytes_(max_bytes)
     {
-        if (gz_) gzbuffer(gz_, 256 * 1024);
+        // Opened first, then checked, so the file checked is the file read: a directory would open
+        // and then fail every read, /dev/zero or a FIFO would never end.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+            ::close(fd);
+            return;
+        }
+        gz_ = gzdopen(fd, "rb");
+        if (!gz_) {
+            ::close(fd);
+            error_ = "cannot be read";
+            return;
+        }
+        gzbuffer(gz_, 256 * 1024);
     }
     ~DatLines()
     {
@@ -32,25 +57,31 @@ public:
     bool is_open() const { return gz_ != nullptr; }
     std::uint64_t line_number() const { return line_number_; }
     const std::string& error() const { return error_; }
+    bool too_large() const { return too_large_; }
+    // The line last returned was longer than max_line_bytes; only its start was kept.
+    bool cut() const { return cut_; }
 
     // The next line without its line end (LF or CR LF); false at the end of the data.
     bool next(std::string& line)
     {
         line.clear();
+        cut_ = false;
+        bool any = false;  // a final line without LF still counts, even when only its start is kept
         for (;;) {
             if (begin_ < end_) {
+                any = true;
                 const char* start = buf_ + begin_;
                 const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+                const std::size_t n = lf ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+                keep(line, start, n);
                 if (lf) {
-                    line.append(start, static_cast<std::size_t>(lf - start));
                     begin_ = static_cast<std::size_t>(lf - buf_) + 1;
                     break;
                 }
-                line.append(start, end_ - begin_);
                 begin_ = end_;
             }
             if (eof_ || !refill()) {
-                if (line.empty()) return false;
+                if (!any) return false;
                 break;
             }
         }
@@ -60,11 +91,30 @@ public:
     }
 
 private:
+    void keep(std::string& line, const char* start, std::size_t n)
+    {
+        const std::size_t room = max_line_bytes - std::min(line.size(), max_line_bytes);
+        if (n > room) cut_ = true;
+        line.append(start, std::min(n, room));
+    }
+
     bool refill()
     {
         begin_ = end_ = 0;
-        const int got = gzread(gz_, buf_, sizeof buf_);
+        if (total_ >= max_bytes_ + 1) return false;
+        // Never past one byte beyond the cap: that byte tells a file of exactly the cap from a larger one.
+        const std::uint64_t left = max_bytes_ + 1 - total_;
+        const unsigned want = static_cast<unsigned>(std::min<std::uint64_t>(sizeof buf_, left));
+        const int got = gzread(gz_, buf_, want);
         if (got > 0) {
+            total_ += static_cast<std::uint64_t>(got);
+            if (total_ > max_bytes_) {
+                eof_ = true;
+                too_large_ = true;
+                error_ = "more than " + std::to_string(max_bytes_) +
+                         " bytes once decompressed, far beyond any navigation data; reading stopped there";
+                return false;
+            }
             end_ = static_cast<std::size_t>(got);
             return true;
         }
@@ -75,10 +125,14 @@ private:
         return false;
     }
 
-    gzFile gz_;
+    gzFile gz_ = nullptr;
+    std::uint64_t max_bytes_;
+    std::uint64_t total_ = 0;  // decompressed bytes read so far
     char buf_[64 * 1024];
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
+    bool too_large_ = false;
+    bool cut_ = false;
     std::uint64_t line_number_ = 0;
     std::string error_;
 };
@@ -144,10 +198,13 @@ std::string printable(std::string_view line)
 class DatReader {
 public:
     DatReader(const std::string& path, const char* kind, std::initializer_list<int> versions, const ReadOptions& options)
-        : lines_(path), path_(path), kind_(kind), versions_(versions), options_(options)
+        : lines_(path, options.max_bytes), path_(path), kind_(kind), versions_(versions), options_(options)
     {
         status_.opened = lines_.is_open();
-        if (!status_.opened) say(path_ + ": cannot open");
+        if (!status_.opened) {
+            status_.failure = "cannot open (" + lines_.error() + ")";
+            say(path_ + ": " + status_.failure);
+        }
     }
 
     // Calls parse(line, tokens) for every data line; parse returns an empty text when it used the
@@ -175,10 +232,15 @@ public:
                     for (int v : versions_) known = known || v == version;
                     if (!known) say(path_ + ": layout version " + std::to_string(version) + " is not the one expected; reading it anyway");
                     status_.source = line;
+                    status_.layout_known = true;
                     continue;
                 }
                 // Not the layout expected: every line is still tried, and reported when it fails.
                 report(line, std::string("not a ") + kind_ + " file: no version line at its start");
+            }
+            if (lines_.cut()) {
+                report(line, "line longer than " + std::to_string(max_line_bytes) + " characters");
+                continue;
             }
             if (tokens.empty()) continue;
             if (tokens.size() == 1 && tokens[0] == "99") {
@@ -190,8 +252,10 @@ public:
         }
         if (!lines_.error().empty()) {
             status_.complete = false;
-            say(path_ + ": line " + std::to_string(lines_.line_number() + 1) + " could not be read (" + lines_.error() +
-                "): the file is cut short; keeping what was read");
+            status_.too_large = lines_.too_large();
+            status_.failure = "line " + std::to_string(lines_.line_number() + 1) + " could not be read (" +
+                              lines_.error() + ")";
+            say(path_ + ": " + status_.failure + (status_.too_large ? "" : ": the file is damaged or cut short"));
         } else {
             status_.complete = true;
             if (!status_.ended)
