@@ -105,7 +105,7 @@ bool exact_number(Field f, double& value)
     const char* p = f.p;
     const char* e = f.p + f.n;
     if (p < e && *p == '+') ++p;
-    if (p == e || *p == '-' && p != f.p) return false;  // "+-3"
+    if (p == e || (*p == '-' && p != f.p)) return false;  // "+-3"
     // Only digits, a point, signs and an exponent: from_chars alone would take "inf" and "nan".
     for (const char* q = p; q < e; ++q)
         if (!((*q >= '0' && *q <= '9') || *q == '.' || *q == '-' || *q == '+' || *q == 'e' || *q == 'E')) return false;

@@ -92,7 +92,9 @@ void expect_sound(const Record* records, int count, int capacity, bool checked =
         const Record& r = records[i];
         EXPECT_LT(strnlen(r.ident, sizeof r.ident), sizeof r.ident);
         EXPECT_TRUE(std::isfinite(r.lat) && std::isfinite(r.lon)) << i;
-        if (checked) EXPECT_TRUE(std::fabs(r.lat) <= 90 && std::fabs(r.lon) <= 180) << i;
+        if (checked) {
+            EXPECT_TRUE(std::fabs(r.lat) <= 90 && std::fabs(r.lon) <= 180) << i;
+        }
         if constexpr (requires { r.name; }) {
             EXPECT_LT(strnlen(r.name, sizeof r.name), sizeof r.name);
         }

@@ -338,7 +338,7 @@ TEST_F(Navconv, BrokenInputsLeaveTheOldFilesAsTheyWere)
         {"gzip cut short", &navconv::Options::fix_path, "cut.dat.gz", {"cut.dat.gz: line ", "could not be read"}},
         {"gzip with corrupt bytes", &navconv::Options::fix_path, "corrupt.dat.gz", {"corrupt.dat.gz: line "}},
         {"plain file cut short", &navconv::Options::apt_path, "cut_apt.dat",
-         {"cut_apt.dat:9: land runway without two ends: \"100   20.00", "no end-of-data line (99)"}},
+         {"cut_apt.dat:9: land runway without two ends: \"100   20.00", "ends inside a line without an end-of-data line (99)"}},
         {"a directory", &navconv::Options::apt_path, "folder.dat", {"folder.dat: cannot open (is a directory)"}},
         {"a device", &navconv::Options::nav_path, "/dev/zero", {"/dev/zero: cannot open (is not a regular file)"}},
         {"not the layout", &navconv::Options::nav_path, "image.dat", {"image.dat: not a nav.dat file"}},
@@ -459,7 +459,6 @@ TEST_F(Navconv, RowsWiderThanTheirColumnsAreLeftOut)
     EXPECT_NEAR(find_runway("KTST 27")->freq, 108.10, 1e-4);
     ASSERT_TRUE(find_runway("FAR1 01"));
     EXPECT_NEAR(find_runway("FAR1 01")->length, 0.01 * metres_per_degree, 1.0);
-}
 }
 
 TEST_F(Navconv, ForeignFilesAreReportedLineByLineAndNeverCrash)
@@ -597,8 +596,9 @@ TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
         "16 I 0 0 D N",
         "17 I 0 0 D N",
     };
-    static const char* const nav_rows[] = {"2 A O I I I F D N", "3 A O I I I F D N", "4 A O I I I F D D R N",
-                                           "5 A O I I I F D D R N", "12 A O I I I F D N"};
+    // Q: a frequency, in tens of kHz of the VHF band or in kHz of an NDB's, so each kind is often right.
+    static const char* const nav_rows[] = {"2 A O I Q I F D N", "3 A O I Q I F D N", "4 A O I Q I F D D R N",
+                                           "5 A O I Q I F D D R N", "12 A O I Q I F D N"};
     static const char* const fix_rows[] = {"A O D"};
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -633,6 +633,7 @@ TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
             case 'a': return near(last_lat, 90);
             case 'o': return near(last_lon, 180);
             case 'I': return std::to_string(static_cast<int>(rng() % 20000));
+            case 'Q': return std::to_string(chance(50) ? 10800 + static_cast<int>(rng() % 1000) : 190 + static_cast<int>(rng() % 1600));
             case 'W': case 'F': return std::to_string(std::uniform_real_distribution<double>(0, 400)(rng));
             case 'D': return chance(10) ? ";" + letters(3) : letters(1 + static_cast<int>(rng() % 7));
             case 'R': return std::to_string(1 + rng() % 36) + (chance(30) ? "L" : "") + (chance(5) ? "XYZ" : "");

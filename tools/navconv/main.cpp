@@ -21,8 +21,8 @@ const char* const usage =
     "  --max-input-mb N  stop reading an input past N MiB once decompressed (default 512; the\n"
     "                world files of 2013 are 2 to 7 MB): a damaged or hostile .gz cannot fill memory\n"
     "  --verbose     name every item left out\n"
-    "The five files are replaced together, and only when every input was read whole (its last\n"
-    "line \"99\" seen, no read error, under the size cap); otherwise the old files stay as they are.\n"
+    "The five files are replaced together, and only when every input was read whole (no read or\n"
+    "decompression error, under the size cap, not cut inside a line); otherwise the old files stay.\n"
     "Exit status: 0 written, 1 nothing written (old files kept), 2 bad arguments,\n"
     "3 written, but some input lines could not be read and were skipped (they are reported).\n";
 

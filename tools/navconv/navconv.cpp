@@ -329,8 +329,10 @@ Result convert(const Options& o, std::ostream& log)
             faults.push_back(path + ": " + s.failure);
         else if (!s.layout_known)
             faults.push_back(path + ": not a " + kind + " file (no version line at its start)");
-        else if (!s.ended)
-            faults.push_back(path + ": no end-of-data line (99): the file looks cut short");
+        else if (!s.ended && s.unterminated)
+            // Some data sets leave the end row out, so its absence alone is only noted; a last
+            // line without its line end as well is a file cut short.
+            faults.push_back(path + ": ends inside a line without an end-of-data line (99): the file is cut short");
         else if (records == 0)
             faults.push_back(path + ": holds no record that could be read");
     };

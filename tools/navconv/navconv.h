@@ -15,8 +15,9 @@
 // the loader accepts) is left out and named like the rest.
 //
 // The five files are replaced together or not at all: each is written to a temporary file in the
-// output folder and renamed over the old one only when every input was read to its end (its
-// end-of-data row seen, no read error, at most max_input_bytes) and held records. Otherwise the
+// output folder and renamed over the old one only when every input was read to its end (no read
+// or decompression error, at most max_input_bytes, not ending inside a line without its end-of-data
+// row), was in its layout and held records, and each output that should have records has some. Otherwise the
 // old files are left as they were and the temporaries removed.
 
 #include <optional>

@@ -60,6 +60,8 @@ public:
     bool too_large() const { return too_large_; }
     // The line last returned was longer than max_line_bytes; only its start was kept.
     bool cut() const { return cut_; }
+    // The last line had no line end: a plain file cut short ends so.
+    bool unterminated() const { return unterminated_; }
 
     // The next line without its line end (LF or CR LF); false at the end of the data.
     bool next(std::string& line)
@@ -82,6 +84,7 @@ public:
             }
             if (eof_ || !refill()) {
                 if (!any) return false;
+                unterminated_ = true;  // the data end inside this line
                 break;
             }
         }
@@ -133,6 +136,7 @@ private:
     bool eof_ = false;
     bool too_large_ = false;
     bool cut_ = false;
+    bool unterminated_ = false;
     std::uint64_t line_number_ = 0;
     std::string error_;
 };
@@ -258,6 +262,7 @@ public:
             say(path_ + ": " + status_.failure + (status_.too_large ? "" : ": the file is damaged or cut short"));
         } else {
             status_.complete = true;
+            status_.unterminated = lines_.unterminated();
             if (!status_.ended)
                 say(path_ + ": note: no end-of-data line (99) after line " + std::to_string(lines_.line_number()) +
                     "; if the file was cut short, its last records are missing");

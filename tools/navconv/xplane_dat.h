@@ -64,6 +64,7 @@ struct ReadStatus {
     std::uint64_t unreadable = 0;  // lines reported and skipped
     bool complete = false;     // read to its end without a read or decompression error
     bool ended = false;        // the end-of-data row ("99") was seen
+    bool unterminated = false; // the last line has no line end (a plain file cut short ends so)
     bool layout_known = false; // the version line of the layout was found at the start
     bool too_large = false;    // stopped at ReadOptions::max_bytes
     std::string failure;       // why the file was not read whole; empty when it was
