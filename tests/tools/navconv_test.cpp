@@ -395,7 +395,16 @@ TEST_F(Navconv, CompressionBombStopsAtTheCap)
         EXPECT_TRUE(folder(options_.out_dir) == before);
         EXPECT_LT(seconds, 20.0);  // 16 MiB, not 200 MB; generous for a loaded machine
     }
-    // The default cap is far above the world files and far below a gigabyte bomb.
+    // Short rows fill memory faster than they fill bytes: the count of records is capped too.
+    options_.max_input_bytes = navconv::default_max_input_bytes;
+    options_.max_input_records = 100000;
+    const navconv::Result r = run();
+    EXPECT_FALSE(r.replaced);
+    EXPECT_NE(log_.str().find("rows.dat.gz: more than 100000 records"), std::string::npos) << log_.str();
+    EXPECT_TRUE(folder(options_.out_dir) == before);
+
+    // The default caps are far above the world files and far below a gigabyte bomb.
+    EXPECT_GE(navconv::default_max_records, 10u * 120000u);
     EXPECT_GE(navconv::default_max_input_bytes, 100u * 7'000'000u / 2);
     EXPECT_LT(navconv::default_max_input_bytes, 1'000'000'000u);
 }

@@ -318,15 +318,16 @@ Result convert(const Options& o, std::ostream& log)
         result.outputs_ok = false;
         return result;
     }
-    const ReadOptions read_options{&log, o.max_line_reports, o.max_input_bytes};
+    const ReadOptions read_options{&log, o.max_line_reports, o.max_input_bytes, o.max_input_records};
 
     // Every input is read before anything is written: a broken one leaves all old files in place.
-    std::vector<std::string> faults;
+    std::vector<std::string> faults;  // what is wrong with the inputs, said once reading is done
+    bool unreadable_input = false;    // an input the reader has already said it could not read whole
     const auto judge = [&](const std::string& path, const char* kind, const ReadStatus& s, std::size_t records) {
         result.unreadable_lines += s.unreadable;
         if (!s.opened || !s.complete || s.unreadable > 0) result.inputs_ok = false;
         if (!s.failure.empty())
-            faults.push_back(path + ": " + s.failure);
+            unreadable_input = true;
         else if (!s.layout_known)
             faults.push_back(path + ": not a " + kind + " file (no version line at its start)");
         else if (!s.ended && s.unterminated)
@@ -355,7 +356,7 @@ Result convert(const Options& o, std::ostream& log)
         fix_status = read_fix_dat(o.fix_path, fixes, read_options);
         judge(o.fix_path, "fix.dat", fix_status, fixes.size());
     }
-    if (!faults.empty()) {
+    if (unreadable_input || !faults.empty()) {
         result.inputs_ok = false;
         for (const std::string& f : faults) log << f << '\n';
         log << "Nothing written: the files in " << o.out_dir << " are left as they were\n";

@@ -50,6 +50,7 @@ struct Options {
     bool verbose = false;       // name every item left out, not only how many
     int max_line_reports = 20;  // per input file
     std::uint64_t max_input_bytes = default_max_input_bytes;  // per input, decompressed
+    std::uint64_t max_input_records = default_max_records;    // per input
 };
 
 struct Result {

@@ -115,7 +115,7 @@ private:
                 eof_ = true;
                 too_large_ = true;
                 error_ = "more than " + std::to_string(max_bytes_) +
-                         " bytes once decompressed, far beyond any navigation data; reading stopped there";
+                         " bytes once decompressed, far beyond any navigation data (a damaged or hostile file)";
                 return false;
             }
             end_ = static_cast<std::size_t>(got);
@@ -212,9 +212,10 @@ public:
     }
 
     // Calls parse(line, tokens) for every data line; parse returns an empty text when it used the
-    // line, or the reason it could not.
-    template <typename Parse>
-    ReadStatus run(Parse parse)
+    // line, or the reason it could not. `stored` tells how many records the file has given so far:
+    // past ReadOptions::max_records reading stops, as at the byte cap.
+    template <typename Parse, typename Stored>
+    ReadStatus run(Parse parse, Stored stored)
     {
         if (!status_.opened) return status_;
         std::string line;
@@ -253,12 +254,22 @@ public:
             }
             const std::string reason = parse(std::string_view(line), tokens);
             if (!reason.empty()) report(line, reason);
+            if (stored() > options_.max_records) {
+                status_.too_large = true;
+                status_.failure = "more than " + std::to_string(options_.max_records) +
+                                  " records, far beyond any navigation data (a damaged or hostile file); reading "
+                                  "stopped at line " + std::to_string(lines_.line_number());
+                say(path_ + ": " + status_.failure);
+                return status_;
+            }
         }
         if (!lines_.error().empty()) {
             status_.complete = false;
             status_.too_large = lines_.too_large();
-            status_.failure = "line " + std::to_string(lines_.line_number() + 1) + " could not be read (" +
-                              lines_.error() + ")";
+            status_.failure = status_.too_large
+                                  ? lines_.error() + "; reading stopped at line " + std::to_string(lines_.line_number())
+                                  : "line " + std::to_string(lines_.line_number() + 1) + " could not be read (" +
+                                        lines_.error() + ")";
             say(path_ + ": " + status_.failure + (status_.too_large ? "" : ": the file is damaged or cut short"));
         } else {
             status_.complete = true;
@@ -365,6 +376,7 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
 {
     DatReader reader(path, "apt.dat", {1000}, options);
     Airport* current = nullptr;  // the land airport whose rows follow; null under other headers
+    std::size_t runway_ends = 0;
     MeanPosition runway_mean, other_mean;
     const auto finish = [&] {
         if (!current) return;
@@ -417,6 +429,7 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
             runway_mean.add(e2.lat, e2.lon);
             current->runways.push_back(std::move(e1));
             current->runways.push_back(std::move(e2));
+            runway_ends += 2;
             return {};
         }
         case 101: {  // water runway: only a fallback position for the airport
@@ -437,7 +450,7 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
         }
         default: return {};  // the many other row kinds (taxiways, signs, frequencies) are not needed
         }
-    });
+    }, [&] { return airports.size() + runway_ends; });
     finish();
     return status;
 }
@@ -465,7 +478,7 @@ ReadStatus read_nav_dat(const std::string& path, std::vector<Station>& vors, std
         s.freq = code == 3 ? freq / 100.0 : freq;  // VOR: tens of kHz; NDB: kHz
         (code == 3 ? vors : ndbs).push_back(std::move(s));
         return {};
-    });
+    }, [&] { return vors.size() + ndbs.size() + ils.size(); });
 }
 
 ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixes, const ReadOptions& options)
@@ -477,7 +490,7 @@ ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixe
         f.ident = std::string(t[2]);
         fixes.push_back(std::move(f));
         return {};
-    });
+    }, [&] { return fixes.size(); });
 }
 
 }  // namespace navconv
