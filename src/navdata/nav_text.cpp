@@ -46,6 +46,7 @@ bool LineReader::next(Line& line)
     const char* s = buf_.get() + begin_;
     const std::size_t avail = end_ - begin_;
     std::size_t consumed, size, length;
+    bool line_end = true;
     const auto* lf = static_cast<const char*>(std::memchr(s, '\n', std::min(avail, max_piece_)));
     if (lf) {
         const std::size_t k = static_cast<std::size_t>(lf - s);
@@ -61,13 +62,14 @@ bool LineReader::next(Line& line)
         consumed = std::min(avail, max_piece_);
         size = consumed;
         length = consumed;
+        line_end = eof_ && consumed == avail;  // a last line without LF
     }
     if (const void* nul = std::memchr(s, '\0', size)) {
         size = static_cast<std::size_t>(static_cast<const char*>(nul) - s);
         length = size;
     }
     begin_ += consumed;
-    line = Line{s, size, length};
+    line = Line{s, size, length, line_end};
     return true;
 }
 
@@ -96,6 +98,22 @@ double number(Field f)
     const auto result = std::from_chars(p, e, value, std::chars_format::general);
     if (result.ec != std::errc{} || !std::isfinite(value)) return 0.0;
     return static_cast<double>(value);
+}
+
+bool exact_number(Field f, double& value)
+{
+    const char* p = f.p;
+    const char* e = f.p + f.n;
+    if (p < e && *p == '+') ++p;
+    if (p == e || (*p == '-' && p != f.p)) return false;  // "+-3"
+    // Only digits, a point, signs and an exponent: from_chars alone would take "inf" and "nan".
+    for (const char* q = p; q < e; ++q)
+        if (!((*q >= '0' && *q <= '9') || *q == '.' || *q == '-' || *q == '+' || *q == 'e' || *q == 'E')) return false;
+    float v = 0.0f;
+    const auto result = std::from_chars(p, e, v, std::chars_format::general);
+    if (result.ec != std::errc{} || result.ptr != e || !std::isfinite(v)) return false;
+    value = static_cast<double>(v);
+    return true;
 }
 
 void copy_text(char* dest, std::size_t capacity, Field f)

@@ -14,6 +14,7 @@ struct Line {
     std::size_t size;   // characters in text
     std::size_t length; // size plus one when the piece ended with a line end (the CR of CR LF is
                         // never counted): the length the rule "longer than N with its line end" tests
+    bool line_end = false;  // the piece ended its line (later pieces belong to the next line)
 };
 
 // Reads a file sequentially in large blocks and hands out its lines. A line end is LF or CR LF (the
@@ -56,6 +57,11 @@ Field column(const Line& line, std::size_t offset, std::size_t width);
 // single precision. A field that does not start with a number, or holds one that is not finite in
 // single precision, reads 0. Independent of the C locale.
 double number(Field f);
+
+// The field as a number and nothing else (an optional '+' or '-', digits, a point, an exponent),
+// rounded to single precision as number() does; false for an empty field, trailing characters, "nan",
+// "inf", or a value beyond single precision ("1e999"). Independent of the C locale.
+bool exact_number(Field f, double& value);
 
 // Copies the field into a text buffer of `capacity` bytes, cut to capacity - 1 characters, NUL-terminated.
 void copy_text(char* dest, std::size_t capacity, Field f);

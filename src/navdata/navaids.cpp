@@ -1,5 +1,6 @@
 #include "navdata/navaids.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,17 +64,58 @@ constexpr std::size_t lat = 5, lat_w = 11;
 constexpr std::size_t lon = 15, lon_w = 11;
 }  // namespace intersection
 
-void parse_station(const Line& l, NAVAID_INDEX& r)
+// Why a record was left out: the field, its text, and whether it was a number at all.
+struct Fault {
+    const char* field = "";
+    navtext::Field text{"", 0};
+    bool out_of_range = false;
+};
+
+// Reads a number that must lie in [lo, hi]; false with `fault` filled otherwise.
+bool checked(navtext::Field f, double lo, double hi, const char* name, double& out, Fault& fault)
+{
+    double v = 0;
+    if (!navtext::exact_number(f, v)) {
+        fault = Fault{name, f, false};
+        return false;
+    }
+    if (!(v >= lo && v <= hi)) {
+        fault = Fault{name, f, true};
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool checked_position(navtext::Field lat, navtext::Field lon, double& out_lat, double& out_lon, Fault& fault)
+{
+    return checked(lat, -navlimits::lat_max_deg, navlimits::lat_max_deg, "latitude", out_lat, fault) &&
+           checked(lon, -navlimits::lon_max_deg, navlimits::lon_max_deg, "longitude", out_lon, fault);
+}
+
+// Each parser fills the record and returns true, or returns false with the first faulty field:
+// the caller then leaves the record out.
+bool parse_station(const Line& l, NAVAID_INDEX& r, double freq_min, double freq_max, Fault& fault)
 {
     r = NAVAID_INDEX{};
     copy_text(r.ident, sizeof r.ident, column(l, station::ident, station::ident_w));
-    r.lat = number(column(l, station::lat, station::lat_w));
-    r.lon = number(column(l, station::lon, station::lon_w));
-    r.freq = number(column(l, station::freq, station::freq_w));
     copy_text(r.name, sizeof r.name, column(l, station::name, to_end));
+    return checked_position(column(l, station::lat, station::lat_w), column(l, station::lon, station::lon_w), r.lat,
+                            r.lon, fault) &&
+           checked(column(l, station::freq, station::freq_w), freq_min, freq_max, "frequency", r.freq, fault);
 }
 
-void parse_runway(const Line& l, NAVAID_INDEX& r)
+bool parse_vor(const Line& l, NAVAID_INDEX& r, Fault& fault)
+{
+    return parse_station(l, r, navlimits::vhf_nav_min_mhz, navlimits::vhf_nav_max_mhz, fault);  // MHz
+}
+
+bool parse_ndb(const Line& l, NAVAID_INDEX& r, Fault& fault)
+{
+    return parse_station(l, r, navlimits::ndb_min_khz, navlimits::ndb_max_khz, fault);  // kHz
+}
+
+bool parse_runway(const Line& l, NAVAID_INDEX& r, Fault& fault)
 {
     r = NAVAID_INDEX{};
     const navtext::Field code = column(l, runway::code, runway::code_w);
@@ -86,37 +128,82 @@ void parse_runway(const Line& l, NAVAID_INDEX& r)
     const navtext::Field both{joined, code.n + 1 + designator.n};
     copy_text(r.ident, sizeof r.ident, both);
     copy_text(r.name, sizeof r.name, both);
-    r.lat = number(column(l, runway::lat, runway::lat_w));
-    r.lon = number(column(l, runway::lon, runway::lon_w));
-    r.heading = number(column(l, runway::heading, runway::heading_w));
-    r.length = number(column(l, runway::length, runway::length_w));
-    if (l.length >= runway::ils_min_length) r.freq = number(column(l, runway::freq, runway::freq_w));
+    if (!checked_position(column(l, runway::lat, runway::lat_w), column(l, runway::lon, runway::lon_w), r.lat, r.lon,
+                          fault) ||
+        !checked(column(l, runway::heading, runway::heading_w), 0.0, navlimits::heading_max_deg, "heading", r.heading,
+                 fault) ||
+        !checked(column(l, runway::length, runway::length_w), 0.0, navlimits::runway_max_m, "length", r.length, fault))
+        return false;
+    if (r.length <= 0) {  // a runway needs two distinct ends
+        fault = Fault{"length", column(l, runway::length, runway::length_w), true};
+        return false;
+    }
+    if (l.length >= runway::ils_min_length) {
+        // The ILS column is optional: blank (or 0) for none, else a frequency in the VHF band.
+        const navtext::Field f = column(l, runway::freq, runway::freq_w);
+        double freq = 0;
+        if (f.n > 0 && !(navtext::exact_number(f, freq) && freq == 0) &&
+            !checked(f, navlimits::vhf_nav_min_mhz, navlimits::vhf_nav_max_mhz, "ILS frequency", freq, fault))
+            return false;
+        r.freq = freq;
+    }
+    return true;
 }
 
-void parse_airport(const Line& l, AIRPORT_INDEX& r)
+bool parse_airport(const Line& l, AIRPORT_INDEX& r, Fault& fault)
 {
     r = AIRPORT_INDEX{};
     copy_text(r.ident, sizeof r.ident, column(l, airport::ident, airport::ident_w));
-    r.lat = number(column(l, airport::lat, airport::lat_w));
-    r.lon = number(column(l, airport::lon, airport::lon_w));
-    r.elev = number(column(l, airport::elev, airport::elev_w));
     copy_text(r.name, sizeof r.name, column(l, airport::name, to_end));
+    return checked_position(column(l, airport::lat, airport::lat_w), column(l, airport::lon, airport::lon_w), r.lat,
+                            r.lon, fault) &&
+           checked(column(l, airport::elev, airport::elev_w), navlimits::elevation_min_ft, navlimits::elevation_max_ft,
+                   "elevation", r.elev, fault);
 }
 
-void parse_intersection(const Line& l, WAYPOINT_INDEX& r)
+bool parse_intersection(const Line& l, WAYPOINT_INDEX& r, Fault& fault)
 {
     r = WAYPOINT_INDEX{};
     copy_text(r.ident, sizeof r.ident, column(l, intersection::ident, intersection::ident_w));
-    r.lat = number(column(l, intersection::lat, intersection::lat_w));
-    r.lon = number(column(l, intersection::lon, intersection::lon_w));
+    navtext::Field lat = column(l, intersection::lat, intersection::lat_w);
+    // The latitude's window ends on the longitude's first column, which holds its sign when negative.
+    const char* window_end = l.text + intersection::lat + intersection::lat_w;
+    if (lat.n > 0 && lat.p + lat.n == window_end && (lat.p[lat.n - 1] == '-' || lat.p[lat.n - 1] == '+')) --lat.n;
+    return checked_position(lat, column(l, intersection::lon, intersection::lon_w), r.lat, r.lon, fault);
 }
 
 void log_line(const std::string& text) { add_dbgfile(text.c_str()); }
 
+// A field's text as a log shows it: printable ASCII as it is, other bytes as \xNN, cut short.
+std::string shown(navtext::Field f)
+{
+    std::string out;
+    for (std::size_t i = 0; i < f.n && i < 24; ++i) {
+        const auto c = static_cast<unsigned char>(f.p[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (f.n > 24) out += "...";
+    return out;
+}
+
+// What one file held that could not be taken: how many records, and the first few named.
+struct LeftOut {
+    int count = 0;
+    std::string examples;
+};
+constexpr int examples_named = 3;
+
 // Reads one AIRAC file into `records` (capacity slots) and returns the count, or -1 when the file
-// cannot be opened. Lines past the capacity are read and ignored.
+// cannot be opened. Lines past the capacity are read and ignored. A line with a field that is not a
+// finite number in its range is left out and counted in `left_out`; blank lines are no records.
 template <typename Record, typename Parse>
-int load_airac_file(const std::string& path, Record* records, int capacity, Parse parse)
+int load_airac_file(const std::string& path, Record* records, int capacity, Parse parse, LeftOut& left_out)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return -1;
@@ -124,11 +211,21 @@ int load_airac_file(const std::string& path, Record* records, int capacity, Pars
     {
         navtext::LineReader reader(file, airac_piece);
         Line line;
-        while (reader.next(line)) {
+        std::uint64_t line_number = 1;  // of the piece in hand; pieces of an over-long line share it
+        for (; reader.next(line); line_number += line.line_end ? 1 : 0) {
             if (line.size > 0 && line.text[0] == ';') continue;
+            if (column(line, 0, to_end).n == 0) continue;
             if (count >= capacity) continue;
-            parse(line, records[count]);
-            ++count;
+            Fault fault;
+            if (parse(line, records[count], fault)) {
+                ++count;
+                continue;
+            }
+            if (++left_out.count <= examples_named) {
+                if (!left_out.examples.empty()) left_out.examples += "; ";
+                left_out.examples += "line " + std::to_string(line_number) + ": " + fault.field + " '" +
+                                     shown(fault.text) + "'" + (fault.out_of_range ? " out of range" : "");
+            }
         }
     }
     std::fclose(file);
@@ -188,12 +285,13 @@ bool readAIRACTXTNavaids(const std::string& home)
     for (int i = 0; i < 5; ++i) {
         const std::string path = airac + files[i].name;
         int n = 0;
+        LeftOut left_out;
         switch (i) {
-        case 0: n = load_airac_file(path, vor, MAX_VOR, parse_station); break;
-        case 1: n = load_airac_file(path, ndb, MAX_NDB, parse_station); break;
-        case 2: n = load_airac_file(path, rw, MAX_RUNWAYS, parse_runway); break;
-        case 3: n = load_airac_file(path, icao, MAX_AIRPORTS, parse_airport); break;
-        case 4: n = load_airac_file(path, wp, MAX_WAYPOINTS, parse_intersection); break;
+        case 0: n = load_airac_file(path, vor, MAX_VOR, parse_vor, left_out); break;
+        case 1: n = load_airac_file(path, ndb, MAX_NDB, parse_ndb, left_out); break;
+        case 2: n = load_airac_file(path, rw, MAX_RUNWAYS, parse_runway, left_out); break;
+        case 3: n = load_airac_file(path, icao, MAX_AIRPORTS, parse_airport, left_out); break;
+        case 4: n = load_airac_file(path, wp, MAX_WAYPOINTS, parse_intersection, left_out); break;
         }
         if (n < 0) {
             log_line("Skyvane: Unable to open " + path + files[i].failure_suffix);
@@ -204,6 +302,9 @@ bool readAIRACTXTNavaids(const std::string& home)
         char text[64];
         std::snprintf(text, sizeof text, files[i].count_format, n);
         log_line(text);
+        if (left_out.count > 0)
+            log_line(std::string(files[i].name) + ": " + std::to_string(left_out.count) + " records left out (" +
+                     left_out.examples + (left_out.count > examples_named ? "; ..." : "") + ")");
     }
 
     const std::string user_fixes = home + "/gpsdef_earth.cfg";

@@ -42,6 +42,23 @@ struct WAYPOINT_INDEX {
     double lat, lon;  // deg, north and east positive
 };
 
+// What a record of the navigation files may hold. The loader leaves out a record with a field
+// outside these (or not a finite number), and the converter writes none.
+namespace navlimits {
+inline constexpr double lat_max_deg = 90.0;   // |latitude|
+inline constexpr double lon_max_deg = 180.0;  // |longitude|
+inline constexpr double heading_max_deg = 360.0;  // runway headings 0..360 deg true
+// VHF navigation band: VOR 108.00-117.95 MHz; localisers 108.10-111.95 MHz, though the world data
+// list a few ILS up to 117.95.
+inline constexpr double vhf_nav_min_mhz = 108.0, vhf_nav_max_mhz = 118.0;
+// NDB in the long and medium wave bands; the world data's lowest is 126 kHz, highest 1737 kHz.
+inline constexpr double ndb_min_khz = 100.0, ndb_max_khz = 1800.0;
+// Runway length end to end (m): the longest (dry lakebeds) are about 12 km.
+inline constexpr double runway_max_m = 20000.0;
+// Airport elevation (ft): the world data range from -1266 ft to 14422 ft.
+inline constexpr double elevation_min_ft = -2000.0, elevation_max_ft = 30000.0;
+}  // namespace navlimits
+
 // Capacities of the six arrays.
 inline constexpr int MAX_VOR = 4300;
 inline constexpr int MAX_NDB = 7000;

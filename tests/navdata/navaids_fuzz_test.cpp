@@ -1,9 +1,12 @@
 // Random lines into every navigation file: the loader must load what it can, never read or write
-// outside a record (the sanitizers watch), and count exactly one record per non-comment piece.
+// outside a record (the sanitizers watch), and account for every piece that is neither a comment
+// nor blank: loaded as a record with its numbers in range, or left out and counted in the log.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -47,7 +50,8 @@ std::string random_line(std::mt19937& rng)
 }
 
 // The model of line splitting: CR LF becomes LF, then every line is cut into pieces of at most
-// `piece` characters counting its LF; pieces that start with ';' are comments.
+// `piece` characters counting its LF; pieces that start with ';' are comments, and pieces holding
+// only blanks and tabs (up to a NUL, which ends a piece's text) are no records.
 int expected_records(std::string bytes, std::size_t piece)
 {
     std::string text;
@@ -58,15 +62,29 @@ int expected_records(std::string bytes, std::size_t piece)
     while (start < text.size()) {
         const std::size_t lf = text.find('\n', start);
         const std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
-        for (std::size_t p = start; p < end; p += piece)
-            if (text[p] != ';') ++count;
+        for (std::size_t p = start; p < end; p += piece) {
+            if (text[p] == ';') continue;
+            bool blank = true;
+            for (std::size_t k = p; k < std::min(p + piece, end) && text[k] != '\0' && text[k] != '\n'; ++k)
+                blank = blank && (text[k] == ' ' || text[k] == '\t');
+            count += !blank;
+        }
         start = end;
     }
     return count;
 }
 
+// "<file>: N records left out" from the loader's log, 0 when it says nothing of the file.
+int left_out(const std::string& log, const char* file)
+{
+    const std::string key = std::string(file) + ": ";
+    const std::size_t at = log.find(key);
+    if (at == std::string::npos) return 0;
+    return std::atoi(log.c_str() + at + key.size());
+}
+
 template <typename Record>
-void expect_sound(const Record* records, int count, int capacity)
+void expect_sound(const Record* records, int count, int capacity, bool checked = true)
 {
     ASSERT_GE(count, 0);
     ASSERT_LE(count, capacity);
@@ -74,6 +92,9 @@ void expect_sound(const Record* records, int count, int capacity)
         const Record& r = records[i];
         EXPECT_LT(strnlen(r.ident, sizeof r.ident), sizeof r.ident);
         EXPECT_TRUE(std::isfinite(r.lat) && std::isfinite(r.lon)) << i;
+        if (checked) {
+            EXPECT_TRUE(std::fabs(r.lat) <= 90 && std::fabs(r.lon) <= 180) << i;
+        }
         if constexpr (requires { r.name; }) {
             EXPECT_LT(strnlen(r.name, sizeof r.name), sizeof r.name);
         }
@@ -105,16 +126,19 @@ TEST_F(NavdataFuzz, RandomLinesLoadWithoutHarm)
         }
         for (int f = 0; f < 5; ++f) write_airac(files[f], contents[f]);
         write_home("gpsdef_earth.cfg", contents[5]);
+        const std::size_t from = log_text().size();
         load();
+        const std::string log = log_text().substr(from);
 
         expect_sound(vor, vorindexmax, MAX_VOR);
         expect_sound(ndb, ndbindexmax, MAX_NDB);
         expect_sound(rw, rwindexmax, MAX_RUNWAYS);
         expect_sound(icao, airportindexmax, MAX_AIRPORTS);
         expect_sound(wp, waypointindexmax, MAX_WAYPOINTS);
-        expect_sound(fix, fixindexmax, MAX_FIXES);
+        expect_sound(fix, fixindexmax, MAX_FIXES, false);  // the user's own fixes are read as written
         const std::int32_t counts[] = {vorindexmax, ndbindexmax, rwindexmax, airportindexmax, waypointindexmax};
-        for (int f = 0; f < 5; ++f) EXPECT_EQ(counts[f], expected_records(contents[f], 255)) << files[f];
+        for (int f = 0; f < 5; ++f)
+            EXPECT_EQ(counts[f] + left_out(log, files[f]), expected_records(contents[f], 255)) << files[f];
         for (int i = 0; i < rwindexmax; ++i) EXPECT_LE(std::strlen(rw[i].ident), 9u);
     }
 }

@@ -103,26 +103,33 @@ TEST_F(Navdata, RunwayIlsColumnOnlyOnLinesLongerThan42WithTheirLineEnd)
 {
     const std::string base = runway_line("EDDF", "25L", "50.03948", "8.58694", "249.6", "4000");
     ASSERT_EQ(base.size(), 40u);
+    // A column that is read must hold a frequency of the band (or 0 for none), else the record is
+    // left out: whether the record loads tells whether the column was read.
     struct Case {
         const char* what;
         std::string line;
+        int records;
         double freq;
     };
     const std::vector<Case> cases = {
-        {"41 characters and LF", base + "9\n", 0.0},
-        {"41 characters and CR LF (the CR does not count)", base + "9\r\n", 0.0},
-        {"42 characters and LF", base + " 1\n", 1.0},
-        {"42 characters, last line without LF", base + " 1", 0.0},
-        {"ILS at 41..46", base + " 110.30\n", f32(110.3)},
-        {"ILS and the unread heading column", base + " 110.30 249.6\n", f32(110.3)},
-        {"ILS, last line without LF", base + " 109.50", f32(109.5)},
-        {"ILS column holds text", base + " ILS   \n", 0.0},
+        {"41 characters and LF", base + "9\n", 1, 0.0},
+        {"41 characters and CR LF (the CR does not count)", base + "9\r\n", 1, 0.0},
+        {"42 characters and LF: 1 MHz is read and refused", base + " 1\n", 0, 0.0},
+        {"42 characters and LF: 0 is no ILS", base + " 0\n", 1, 0.0},
+        {"42 characters, last line without LF", base + " 1", 1, 0.0},
+        {"ILS at 41..46", base + " 110.30\n", 1, f32(110.3)},
+        {"ILS and the unread heading column", base + " 110.30 249.6\n", 1, f32(110.3)},
+        {"ILS, last line without LF", base + " 109.50", 1, f32(109.5)},
+        {"ILS column blank", base + "       249.6\n", 1, 0.0},
+        {"ILS column holds text", base + " ILS   \n", 0, 0.0},
+        {"ILS beyond the band", base + " 130.00\n", 0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_airac("rwy.txt", c.line);
         load();
-        ASSERT_EQ(rwindexmax, 1);
+        ASSERT_EQ(rwindexmax, c.records);
+        if (c.records == 0) continue;
         EXPECT_EQ(rw[0].freq, c.freq);
         EXPECT_EQ(rw[0].length, 4000.0);
     }
@@ -142,10 +149,10 @@ TEST_F(Navdata, LineEndsCommentsAndBlankLines)
         {"last line without LF is still a record", a + "\n" + b, {"AAAAA", "BBBBB"}},
         {"CR LF line ends", a + "\r\n" + b + "\r\n", {"AAAAA", "BBBBB"}},
         {"comment lines are skipped", ";header\n" + a + "\n;" + b + "\n", {"AAAAA"}},
-        {"a comment needs ';' in the first column", " ;x\n" + a + "\n", {";x", "AAAAA"}},
-        {"a blank line is a record", a + "\n\n" + b + "\n", {"AAAAA", "", "BBBBB"}},
+        {"a comment needs ';' in the first column (else: no position, left out)", " ;x\n" + a + "\n", {"AAAAA"}},
+        {"blank lines are no records", a + "\n\n \t\n" + b + "\n", {"AAAAA", "BBBBB"}},
         {"empty file", "", {}},
-        {"only a line end", "\n", {""}},
+        {"only a line end", "\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,18 +177,19 @@ TEST_F(Navdata, OverlongLinesAreReadAsPiecesOf255)
     exact += std::string(254 - exact.size(), 'E');
     write_airac("ndb.txt", exact + "\r\n" + exact + "X\n");
     load();
-    ASSERT_EQ(vorindexmax, 4);
+    // The continuation pieces hold no position: left out, and named by the line they belong to.
+    ASSERT_EQ(vorindexmax, 2);
     EXPECT_STREQ(vor[0].ident, "ABC");
     EXPECT_EQ(vor[0].lon, 20.0);
     EXPECT_EQ(std::string(vor[0].name), std::string(45, 'N'));  // cut to the record's 45 characters
-    EXPECT_STREQ(vor[1].ident, "NNNN");
-    EXPECT_STREQ(vor[2].ident, "NNNN");
-    EXPECT_STREQ(vor[3].ident, "XYZ");
-    // 255 characters and a LF: the LF is a piece (a blank record) of its own.
-    ASSERT_EQ(ndbindexmax, 3);
+    EXPECT_STREQ(vor[1].ident, "XYZ");
+    EXPECT_NE(log_text().find("vor.txt: 2 records left out (line 1: latitude 'NNNNNNNNNNN'; line 1: latitude"),
+              std::string::npos)
+        << log_text();
+    // 255 characters and a LF: the LF is a piece of its own, blank, so no record.
+    ASSERT_EQ(ndbindexmax, 2);
     EXPECT_STREQ(ndb[0].ident, "EXA");
     EXPECT_STREQ(ndb[1].ident, "EXA");
-    EXPECT_STREQ(ndb[2].ident, "");
 }
 
 TEST_F(Navdata, NumbersAreReadFromTheLeadingCharactersInSinglePrecision)
@@ -215,25 +223,120 @@ TEST_F(Navdata, NumbersAreReadFromTheLeadingCharactersInSinglePrecision)
     }
 }
 
-TEST_F(Navdata, ShortAndNonNumericLinesLoadWhatTheyHold)
+TEST_F(Navdata, ShortAndNonNumericLinesAreLeftOutAndCounted)
 {
     write_airac("apt.txt", std::string("EDDF  50.0333\n") +          // ends inside the longitude
                                "EDDM\n" +                              // ident only
                                airport_line("EDDK", "abc", "def", "ghi", "Koeln") + "\n" +  // text in the numbers
                                airport_line("EDDH", "53.63", "9.99", "53", "") + "\n");
     load();
-    ASSERT_EQ(airportindexmax, 4);
-    EXPECT_STREQ(icao[0].ident, "EDDF");
-    EXPECT_EQ(icao[0].lat, f32(50.0333));
-    EXPECT_EQ(icao[0].lon, 0.0);
+    ASSERT_EQ(airportindexmax, 1);
+    EXPECT_STREQ(icao[0].ident, "EDDH");
     EXPECT_STREQ(icao[0].name, "");
-    EXPECT_STREQ(icao[1].ident, "EDDM");
-    EXPECT_EQ(icao[1].lat, 0.0);
-    EXPECT_STREQ(icao[2].name, "Koeln");
-    EXPECT_EQ(icao[2].lat, 0.0);
-    EXPECT_EQ(icao[2].elev, 0.0);
-    EXPECT_STREQ(icao[3].name, "");
-    EXPECT_EQ(icao[3].elev, 53.0);
+    EXPECT_EQ(icao[0].elev, 53.0);
+    EXPECT_NE(log_text().find("1 airports read\n"
+                              "apt.txt: 3 records left out (line 1: longitude ''; line 2: latitude ''; "
+                              "line 3: latitude 'abc')\n"),
+              std::string::npos)
+        << log_text();
+}
+
+// A runway whose position is not a number, or out of range, would put the aircraft at 0 N 0 E "on
+// the runway": every such record is left out, the good ones load as they are, and the log says
+// how many once, with the first lines and what was wrong.
+TEST_F(Navdata, RunwaysWithFieldsOutOfRangeAreLeftOut)
+{
+    const std::string good1 = runway_line("EDDF", "25L", "50.03948", "8.58694", "249.6", "4000") + " 110.30 249.6";
+    const std::string good2 = runway_line("E46", "15", "-29.880836", "-103.701081", "360.0", "1198");
+    std::string random_bytes;
+    for (unsigned seed = 11, i = 0; i < 60; ++i) random_bytes += static_cast<char>(1 + (seed = seed * 1103515245u + 12345u) % 255);
+    for (char& c : random_bytes)
+        if (c == '\n' || c == '\r' || c == ';') c = 'x';
+    struct Bad {
+        std::string line;
+        const char* said;  // as named in the log
+    };
+    const Bad bad[] = {
+        {runway_line("INFL", "09", "inf", "8.5", "90.0", "3000"), "latitude 'inf'"},
+        {runway_line("NANL", "09", "50.0", "nan", "90.0", "3000"), "longitude 'nan'"},
+        {runway_line("HUGE", "09", "1e999", "8.5", "90.0", "3000"), "latitude '1e999'"},
+        {runway_line("NORT", "09", "90.5", "8.5", "90.0", "3000"), "latitude '90.5' out of range"},
+        {runway_line("EAST", "09", "50.0", "-180.01", "90.0", "3000"), "longitude '-180.01' out of range"},
+        {runway_line("HDG", "09", "50.0", "8.5", "361.0", "3000"), "heading '361.0' out of range"},
+        {runway_line("HDGN", "09", "50.0", "8.5", "-1.0", "3000"), "heading '-1.0' out of range"},
+        {runway_line("LEN0", "09", "50.0", "8.5", "90.0", "0"), "length '0' out of range"},
+        {runway_line("LENN", "09", "50.0", "8.5", "90.0", "-300"), "length '-300' out of range"},
+        {runway_line("LENX", "09", "50.0", "8.5", "90.0", "99999"), "length '99999' out of range"},
+        {runway_line("HEX", "09", "0x1A", "8.5", "90.0", "3000"), "latitude '0x1A'"},
+        {runway_line("SUFX", "09", "50.0N", "8.5", "90.0", "3000"), "latitude '50.0N'"},
+        {runway_line("ILS", "09", "50.0", "8.5", "90.0", "3000") + " 1e40  ", "ILS frequency '1e40'"},
+        {random_bytes, nullptr},
+    };
+    std::string bytes = "; runway ends\n" + good1 + "\n";
+    for (const Bad& b : bad) bytes += b.line + "\n";
+    bytes += good2 + "\n";
+    write_airac("rwy.txt", bytes);
+    load();
+    ASSERT_EQ(rwindexmax, 2);
+    EXPECT_STREQ(rw[0].ident, "EDDF 25L");
+    EXPECT_EQ(rw[0].lat, f32(50.03948));
+    EXPECT_EQ(rw[0].freq, f32(110.30));
+    EXPECT_STREQ(rw[1].ident, "E46 15");
+    EXPECT_EQ(rw[1].lat, f32(-29.880836));
+    EXPECT_EQ(rw[1].heading, 360.0);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("2 runways read\nrwy.txt: 14 records left out (line 3: latitude 'inf'; line 4: longitude "
+                       "'nan'; line 5: latitude '1e999'; ...)\n"),
+              std::string::npos)
+        << log;
+
+    // Each alone, so that each is named.
+    for (const Bad& b : bad) {
+        if (!b.said) continue;
+        SCOPED_TRACE(b.line);
+        write_airac("rwy.txt", good1 + "\n" + b.line + "\n");
+        const std::size_t from = log_text().size();
+        load();
+        EXPECT_EQ(rwindexmax, 1);
+        EXPECT_NE(log_text().find("rwy.txt: 1 records left out (line 2: " + std::string(b.said) + ")", from),
+                  std::string::npos)
+            << log_text().substr(from);
+    }
+}
+
+// Every field of every layout is checked, with the range of its own kind.
+TEST_F(Navdata, EachFileChecksItsFields)
+{
+    struct Case {
+        const char* file;
+        std::string line;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"vor.txt", station_line("V", "1", "2", "117.95", "V"), true},
+        {"vor.txt", station_line("V", "1", "2", "398", "V"), false},   // an NDB's frequency
+        {"vor.txt", station_line("V", "1", "2", "inf", "V"), false},
+        {"ndb.txt", station_line("N", "1", "2", "126", "N"), true},
+        {"ndb.txt", station_line("N", "1", "2", "114.20", "N"), true},  // a low beacon, 114 kHz
+        {"ndb.txt", station_line("N", "1", "2", "2500", "N"), false},
+        {"ndb.txt", station_line("N", "-91", "2", "300", "N"), false},
+        {"apt.txt", airport_line("A", "1", "2", "-1266", "A"), true},
+        {"apt.txt", airport_line("A", "1", "2", "99999", "A"), false},
+        {"apt.txt", airport_line("A", "1", "2", "nan", "A"), false},
+        {"apt.txt", airport_line("A", "1", "181", "10", "A"), false},
+        {"wpt.txt", waypoint_line("W", "-90.000000", "-180.000000"), true},
+        {"wpt.txt", waypoint_line("W", "45", "1e999"), false},
+        {"wpt.txt", waypoint_line("W", "-inf", "2"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const char* f : {"vor.txt", "ndb.txt", "rwy.txt", "apt.txt", "wpt.txt"}) write_airac(f, "");
+        write_airac(c.file, c.line + "\n");
+        const std::size_t from = log_text().size();
+        load();
+        EXPECT_EQ(vorindexmax + ndbindexmax + airportindexmax + waypointindexmax, c.loads ? 1 : 0);
+        EXPECT_EQ(log_text().find(std::string(c.file) + ": 1 records left out", from) != std::string::npos, !c.loads);
+    }
 }
 
 TEST_F(Navdata, BinaryBytesNeverReachBeyondARecord)
@@ -244,12 +347,13 @@ TEST_F(Navdata, BinaryBytesNeverReachBeyondARecord)
     bytes += "\x01\x02\xff\xfe\r\r\x7f\n";
     write_airac("ndb.txt", bytes);
     load();
-    ASSERT_EQ(ndbindexmax, 3);
+    // The NUL hides the position: that line and the one of bytes are left out, named in the log.
+    ASSERT_EQ(ndbindexmax, 1);
     EXPECT_STREQ(ndb[0].ident, "B\xE9");
     EXPECT_STREQ(ndb[0].name, "CAF\xC9 NDB");
-    EXPECT_STREQ(ndb[1].ident, "NUL");
-    EXPECT_EQ(ndb[1].lat, 0.0);
-    EXPECT_STREQ(ndb[2].ident, "\x01\x02\xff\xfe");
+    EXPECT_NE(log_text().find("ndb.txt: 2 records left out (line 2: latitude ''; line 3: latitude '\\x0D\\x0D\\x7F')"),
+              std::string::npos)
+        << log_text();
 }
 
 TEST_F(Navdata, EachArrayStopsAtItsCapacity)
@@ -346,36 +450,53 @@ TEST_F(Navdata, LoadingAllocatesTheArraysWhenStartUpDidNot)
 
 namespace {
 
-// The demo region shipped in data/AIRAC loads whole, with its ILS runways.
-TEST_F(Navdata, ShippedDemoRegionLoads)
+// The demo regions shipped in data/AIRAC and data/Honolulu/AIRAC load whole, every record, with
+// their ILS runways; the checks of the loader leave nothing of them out.
+TEST_F(Navdata, ShippedDemoRegionsLoad)
 {
     const char* env = std::getenv("SKYVANE_SOURCE_DIR");
     const char* src = env ? env : SKYVANE_SOURCE_DIR_DEFAULT;
-    const std::filesystem::path data = std::filesystem::path(src) / "data";
-    ASSERT_TRUE(readAIRACTXTNavaids(data.string()));
-    const auto data_lines = [&](const char* file) {
-        std::ifstream in(data / "AIRAC" / file);
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line.empty() || line[0] != ';';
-        return n;
+    struct Region {
+        const char* dir;
+        const char* airport;
+        double lat, lon, elev;
+        int counts[5];  // vor, ndb, rwy, apt, wpt as shipped
     };
-    EXPECT_EQ(vorindexmax, data_lines("vor.txt"));
-    EXPECT_EQ(ndbindexmax, data_lines("ndb.txt"));
-    EXPECT_EQ(rwindexmax, data_lines("rwy.txt"));
-    EXPECT_EQ(airportindexmax, data_lines("apt.txt"));
-    EXPECT_EQ(waypointindexmax, data_lines("wpt.txt"));
-    int ils = 0;
-    for (int i = 0; i < rwindexmax; ++i) ils += rw[i].freq > 0;
-    EXPECT_GE(ils, 3);
-    bool sfo = false;
-    for (int i = 0; i < airportindexmax; ++i)
-        if (std::string(icao[i].ident) == "KSFO") {
-            sfo = true;
-            EXPECT_NEAR(icao[i].lat, 37.62, 0.01);
-            EXPECT_NEAR(icao[i].lon, -122.37, 0.01);
-            EXPECT_EQ(icao[i].elev, 13.0);
+    const Region regions[] = {
+        {"data", "KSFO", 37.62, -122.37, 13.0, {12, 5, 226, 74, 856}},
+        {"data/Honolulu", "PHNL", 21.32, -157.92, 13.0, {11, 6, 102, 36, 509}},
+    };
+    for (const Region& region : regions) {
+        SCOPED_TRACE(region.dir);
+        const std::filesystem::path data = std::filesystem::path(src) / region.dir;
+        const std::size_t from = log_text().size();
+        ASSERT_TRUE(readAIRACTXTNavaids(data.string()));
+        const auto data_lines = [&](const char* file) {
+            std::ifstream in(data / "AIRAC" / file);
+            int n = 0;
+            for (std::string line; std::getline(in, line);) n += line.empty() || line[0] != ';';
+            return n;
+        };
+        const char* files[] = {"vor.txt", "ndb.txt", "rwy.txt", "apt.txt", "wpt.txt"};
+        const std::int32_t counts[] = {vorindexmax, ndbindexmax, rwindexmax, airportindexmax, waypointindexmax};
+        for (int f = 0; f < 5; ++f) {
+            EXPECT_EQ(counts[f], data_lines(files[f])) << files[f];
+            EXPECT_EQ(counts[f], region.counts[f]) << files[f];
         }
-    EXPECT_TRUE(sfo);
+        EXPECT_EQ(log_text().find("left out", from), std::string::npos) << log_text().substr(from);
+        int ils = 0;
+        for (int i = 0; i < rwindexmax; ++i) ils += rw[i].freq > 0;
+        EXPECT_GE(ils, 3);
+        bool found = false;
+        for (int i = 0; i < airportindexmax; ++i)
+            if (std::string(icao[i].ident) == region.airport) {
+                found = true;
+                EXPECT_NEAR(icao[i].lat, region.lat, 0.01);
+                EXPECT_NEAR(icao[i].lon, region.lon, 0.01);
+                EXPECT_EQ(icao[i].elev, region.elev);
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 }  // namespace

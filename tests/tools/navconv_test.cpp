@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +69,9 @@ const char* const fix_fixture =
     " 10.600000  020.600000 TOOLONG\n"
     " 10.700000  020.700000 ;SEMI\n"
     "99\n";
+
+// Characters of fix_fixture before its first intersection.
+std::size_t fix_fixture_header_size() { return std::string(fix_fixture).find(" 10.5"); }
 
 std::string read_file(const fs::path& p)
 {
@@ -293,42 +298,182 @@ TEST_F(Navconv, RegionKeepsWhatLiesInside)
         EXPECT_FALSE(navconv::parse_region(bad)) << bad;
 }
 
-TEST_F(Navconv, TruncatedInputsAreReportedAndWhatWasReadIsKept)
+// The five files as bytes, and whatever else lies in the output folder (a temporary left behind).
+std::map<std::string, std::string> folder(const fs::path& dir)
 {
-    // A gzip stream cut in the middle: the reader says which line it could not read.
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = read_file(e.path());
+    return out;
+}
+
+// An input that cannot be read whole changes no output file: the old ones stay byte for byte, and
+// no temporary is left beside them.
+TEST_F(Navconv, BrokenInputsLeaveTheOldFilesAsTheyWere)
+{
+    // A gzip stream of many intersections, whole, cut in half, and with bytes in its middle changed.
     std::string big = "I\n600 Version - test\n";
     for (int i = 0; i < 20000; ++i) big += " 10.500000  020.500000 F" + std::to_string(i % 10000) + "\n";
     big += "99\n";
-    write_gz(dir_ / "in/fix.dat.gz", big);
-    const std::string gz = read_file(dir_ / "in/fix.dat.gz");
-    write_file(dir_ / "in/fix.dat.gz", gz.substr(0, gz.size() / 2));
-    options_.fix_path = (dir_ / "in/fix.dat.gz").string();
-    // A plain file cut in the middle of a runway line.
+    write_gz(dir_ / "in/big.dat.gz", big);
+    const std::string gz = read_file(dir_ / "in/big.dat.gz");
+    write_file(dir_ / "in/cut.dat.gz", gz.substr(0, gz.size() / 2));
+    std::string corrupt = gz;
+    for (std::size_t k = corrupt.size() / 2; k < corrupt.size() / 2 + 64; ++k) corrupt[k] = static_cast<char>(~corrupt[k]);
+    write_file(dir_ / "in/corrupt.dat.gz", corrupt);
+    // A plain apt.dat cut in the middle of a runway line.
     const std::string apt = apt_fixture;
-    const std::size_t cut = apt.find("021.00000000") + 5;
-    write_file(dir_ / "in/apt.dat", apt.substr(0, cut));
+    write_file(dir_ / "in/cut_apt.dat", apt.substr(0, apt.find("021.00000000") + 5));
+    fs::create_directories(dir_ / "in/folder.dat");
+    std::string binary = "\x89PNG\r\n\x1a\n";
+    for (unsigned seed = 7, i = 0; i < 5000; ++i) binary += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    write_file(dir_ / "in/image.dat", binary);
 
+    struct Case {
+        const char* what;
+        std::string navconv::Options::*input;
+        const char* file;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"gzip cut short", &navconv::Options::fix_path, "cut.dat.gz", {"cut.dat.gz: line ", "could not be read"}},
+        {"gzip with corrupt bytes", &navconv::Options::fix_path, "corrupt.dat.gz", {"corrupt.dat.gz: line "}},
+        {"plain file cut short", &navconv::Options::apt_path, "cut_apt.dat",
+         {"cut_apt.dat:9: land runway without two ends: \"100   20.00", "ends inside a line without an end-of-data line (99)"}},
+        {"a directory", &navconv::Options::apt_path, "folder.dat", {"folder.dat: cannot open (is a directory)"}},
+        {"a device", &navconv::Options::nav_path, "/dev/zero", {"/dev/zero: cannot open (is not a regular file)"}},
+        {"not the layout", &navconv::Options::nav_path, "image.dat", {"image.dat: not a nav.dat file"}},
+        {"missing", &navconv::Options::nav_path, "none.dat", {"none.dat: cannot open"}},
+    };
+    ASSERT_TRUE(run().replaced) << log_.str();
+    options_.fix_path = (dir_ / "in/big.dat.gz").string();
+    ASSERT_TRUE(run().replaced) << log_.str();  // intersections the broken runs would change
+    const auto before = folder(options_.out_dir);
+    ASSERT_EQ(before.size(), 5u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const navconv::Options good = options_;
+        options_.*c.input = c.file[0] == '/' ? std::string(c.file) : (dir_ / "in" / c.file).string();
+        const navconv::Result r = run();
+        options_ = good;
+        EXPECT_FALSE(r.replaced);
+        EXPECT_FALSE(r.inputs_ok);
+        EXPECT_TRUE(folder(options_.out_dir) == before) << "output folder changed";
+        const std::string log = log_.str();
+        for (const std::string& s : c.said) EXPECT_NE(log.find(s), std::string::npos) << s << "\n" << log;
+        EXPECT_NE(log.find("Nothing written"), std::string::npos) << log;
+    }
+}
+
+// A small file that inflates without end (here 200 MB of zeros, or of intersection rows) is read
+// only up to the cap: the conversion stops there, says so, and keeps the old files.
+TEST_F(Navconv, CompressionBombStopsAtTheCap)
+{
+    ASSERT_TRUE(run().replaced) << log_.str();
+    const auto before = folder(options_.out_dir);
+    const auto bomb = [&](const fs::path& p, const std::string& head, const std::string& block) {
+        gzFile gz = gzopen(p.string().c_str(), "wb9");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, head.data(), static_cast<unsigned>(head.size()));
+        std::string chunk;
+        while (chunk.size() < (1u << 20)) chunk += block;
+        for (int i = 0; i < 200; ++i) ASSERT_GT(gzwrite(gz, chunk.data(), static_cast<unsigned>(chunk.size())), 0);
+        gzclose(gz);
+    };
+    bomb(dir_ / "in/zeros.dat.gz", "", std::string(4096, '\0'));
+    bomb(dir_ / "in/rows.dat.gz", "I\n600 Version - bomb\n", " 10.500000  020.500000 ALPHA\n");
+    ASSERT_LT(fs::file_size(dir_ / "in/zeros.dat.gz"), 1u << 20);  // it is a bomb: under 1 MB on disk
+
+    options_.max_input_bytes = 16u << 20;
+    for (const char* name : {"zeros.dat.gz", "rows.dat.gz"}) {
+        SCOPED_TRACE(name);
+        options_.fix_path = (dir_ / "in" / name).string();
+        const auto start = std::chrono::steady_clock::now();
+        const navconv::Result r = run();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(r.replaced);
+        EXPECT_NE(log_.str().find("more than 16777216 bytes once decompressed"), std::string::npos) << log_.str();
+        EXPECT_TRUE(folder(options_.out_dir) == before);
+        EXPECT_LT(seconds, 20.0);  // 16 MiB, not 200 MB; generous for a loaded machine
+    }
+    // Short rows fill memory faster than they fill bytes: the count of records is capped too.
+    options_.max_input_bytes = navconv::default_max_input_bytes;
+    options_.max_input_records = 100000;
     const navconv::Result r = run();
-    EXPECT_FALSE(r.inputs_ok);
-    EXPECT_TRUE(r.outputs_ok);
+    EXPECT_FALSE(r.replaced);
+    EXPECT_NE(log_.str().find("rows.dat.gz: more than 100000 records"), std::string::npos) << log_.str();
+    EXPECT_TRUE(folder(options_.out_dir) == before);
+
+    // The default caps are far above the world files and far below a gigabyte bomb.
+    EXPECT_GE(navconv::default_max_records, 10u * 120000u);
+    EXPECT_GE(navconv::default_max_input_bytes, 100u * 7'000'000u / 2);
+    EXPECT_LT(navconv::default_max_input_bytes, 1'000'000'000u);
+}
+
+// A value that would be wider than its column shifts the next column of the fixed-width files:
+// such a row is left out and named, and the rest of the file loads with its values in place.
+TEST_F(Navconv, RowsWiderThanTheirColumnsAreLeftOut)
+{
+    write_file(dir_ / "in/nav.dat",
+               std::string("I\n810 Version - test data\n") +
+                   "3  10.10000000  020.10000000    100 11670 130    1.0 TVR  TEST VOR-DME\n"
+                   "3  10.20000000  020.20000000    100 99999999 130  1.0 WID  WIDE VOR\n"   // 999999.99 MHz
+                   "3  10.20000000  020.20000000    100 5000 130      1.0 LOW  LOW VOR\n"    // 50 MHz
+                   "2  10.20000000  020.20000000      0   396  50    0.0 AB   ALPHA NDB\n"
+                   "2  10.30000000  020.30000000      0 123456789  50  0.0 WN   WIDE NDB\n"  // kHz
+                   "4  10.00000000  020.00000000     10 999999999 18 360.0 ITST KTST 36  ILS-cat-I\n"
+                   "4  10.00500000  020.00100000     10 10810  18     270.0 ILOC KTST 27  ILS-cat-I\n"
+                   "99\n");
+    std::string apt = apt_fixture;
+    apt.insert(apt.find("99\n"),
+               "1 9999999 0 0 HIGH Too High\n"
+               "100   20.00   3   0 0.25 0 0 0 05   16.00000000  026.00000000    0.00    0.00 1  0 0 0 23   16.00100000  026.00100000    0.00    0.00 1  0 0 0\n"
+               "1   -5000 0 0 DEEP Too Deep\n"
+               "100   20.00   3   0 0.25 0 0 0 05   17.00000000  027.00000000    0.00    0.00 1  0 0 0 23   17.00100000  027.00100000    0.00    0.00 1  0 0 0\n"
+               "1      10 0 0 FAR1 Far Ends\n"
+               "100   20.00   3   0 0.25 0 0 0 05   18.00000000  028.00000000    0.00    0.00 1  0 0 0 23   19.00000000  028.00000000    0.00    0.00 1  0 0 0\n"
+               "100   20.00   3   0 0.25 0 0 0 09   18.50000000  028.00000000    0.00    0.00 1  0 0 0 27   18.50000000  028.00000000    0.00    0.00 1  0 0 0\n"
+               "100   20.00   3   0 0.25 0 0 0 01   18.00000000  028.10000000    0.00    0.00 1  0 0 0 19   18.01000000  028.10000000    0.00    0.00 1  0 0 0\n");
+    write_file(dir_ / "in/apt.dat", apt);
+    options_.verbose = true;
+    const navconv::Result r = run();
+    ASSERT_TRUE(r.replaced) << log_.str();
     const std::string log = log_.str();
-    EXPECT_NE(log.find("fix.dat.gz: line "), std::string::npos) << log;
-    EXPECT_NE(log.find("could not be read"), std::string::npos) << log;
-    EXPECT_NE(log.find("apt.dat:9: land runway without two ends: \"100   20.00"), std::string::npos) << log;
-    EXPECT_NE(log.find("no end-of-data line (99)"), std::string::npos) << log;
-    const auto wpt = out("wpt.txt");
-    EXPECT_GT(wpt.size(), 100u);
-    EXPECT_LT(wpt.size(), 20000u);
-    // KTST; the closed field whose only runway was cut has no position left and is named.
-    EXPECT_EQ(out("apt.txt").size(), 1u);
-    EXPECT_NE(log.find("left out 1 airports without any runway or helipad position"), std::string::npos) << log;
-    EXPECT_EQ(out("rwy.txt").size(), 4u);
+    for (const char* said : {
+             "vor.txt: left out 2 VOR stations whose frequency is outside 108-118 MHz",
+             "left out: WID WIDE VOR (999999.99 MHz)",
+             "left out: LOW LOW VOR (50.00 MHz)",
+             "ndb.txt: left out 1 NDB stations whose frequency is outside 100-1800 kHz",
+             "left out: WN WIDE NDB (123456789.0 kHz)",
+             "rwy.txt: left out 1 ILS whose frequency is outside 108-118 MHz",
+             "left out: KTST 36 (9999999.99 MHz)",
+             "left out 2 airports whose elevation is outside -2000..30000 ft",
+             "left out: HIGH Too High (9999999 ft)",
+             "left out: DEEP Too Deep (-5000 ft)",
+             "rwy.txt: left out 4 runway ends whose runway length is under 1 m or over 20000 m",
+             "left out: FAR1 05/23 (111195 m)",
+             "left out: FAR1 09/27 (0 m)",
+         })
+        EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
+
+    load();
+    ASSERT_EQ(vorindexmax, 1);
+    EXPECT_NEAR(vor[0].freq, 116.70, 1e-4);
+    ASSERT_EQ(ndbindexmax, 1);
+    EXPECT_EQ(ndb[0].freq, 396.0);
+    ASSERT_EQ(airportindexmax, 4);  // KTST, XCLS, HPAD, FAR1 (its one plausible runway)
+    EXPECT_STREQ(icao[3].ident, "FAR1");
+    EXPECT_EQ(icao[3].elev, 10.0);
+    ASSERT_EQ(rwindexmax, 8);
+    EXPECT_EQ(find_runway("KTST 36")->freq, 0.0);  // its ILS was refused, the runway stays
+    EXPECT_NEAR(find_runway("KTST 27")->freq, 108.10, 1e-4);
+    ASSERT_TRUE(find_runway("FAR1 01"));
+    EXPECT_NEAR(find_runway("FAR1 01")->length, 0.01 * metres_per_degree, 1.0);
 }
 
 TEST_F(Navconv, ForeignFilesAreReportedLineByLineAndNeverCrash)
 {
-    // Binary bytes (an image header and noise) as nav.dat, a spreadsheet export as fix.dat, an
-    // apt.dat of another layout version.
+    // Binary bytes (an image header and noise) as nav.dat, a spreadsheet export as fix.dat: reported
+    // line by line, and nothing is written from such inputs.
     std::string binary = "\x89PNG\r\n\x1a\n";
     unsigned seed = 7;
     for (int i = 0; i < 5000; ++i) {
@@ -337,34 +482,41 @@ TEST_F(Navconv, ForeignFilesAreReportedLineByLineAndNeverCrash)
     }
     write_file(dir_ / "in/nav.dat", binary);
     write_file(dir_ / "in/fix.dat", "name,lat,lon\nALPHA,10.5,20.5\nBRAVO,1,2\n");
-    write_file(dir_ / "in/apt.dat", std::string("I\n1100 Version - newer\n") + (apt_fixture + 2 + std::string(apt_fixture + 2).find('\n') + 1));
     options_.max_line_reports = 3;
 
-    const navconv::Result r = run();
+    navconv::Result r = run();
     EXPECT_FALSE(r.inputs_ok);
+    EXPECT_FALSE(r.replaced);
     EXPECT_GT(r.unreadable_lines, 3u);
-    const std::string log = log_.str();
+    std::string log = log_.str();
     EXPECT_NE(log.find("nav.dat:1: not a nav.dat file"), std::string::npos) << log;
     EXPECT_NE(log.find("fix.dat:1: not a fix.dat file"), std::string::npos) << log;
     EXPECT_NE(log.find("fix.dat:2: intersection without position and name: \"ALPHA,10.5,20.5\""), std::string::npos) << log;
     EXPECT_NE(log.find("lines in all could not be read and were skipped"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(options_.out_dir + "/vor.txt"));
+    EXPECT_FALSE(fs::exists(options_.out_dir + "/apt.txt"));
+
+    // An apt.dat of another layout version is read as before, and what came through loads.
+    write_file(dir_ / "in/apt.dat", std::string("I\n1100 Version - newer\n") + (apt_fixture + 2 + std::string(apt_fixture + 2).find('\n') + 1));
+    options_.nav_path.clear();
+    options_.fix_path.clear();
+    r = run();
+    EXPECT_TRUE(r.replaced) << log_.str();
+    log = log_.str();
     EXPECT_NE(log.find("layout version 1100 is not the one expected"), std::string::npos) << log;
-    EXPECT_TRUE(out("vor.txt").empty());
-    EXPECT_TRUE(out("wpt.txt").empty());
     EXPECT_EQ(out("apt.txt").size(), 3u);  // the newer layout's rows read as before
-    // Whatever came through loads.
     load();
     EXPECT_EQ(airportindexmax, 3);
 }
 
-TEST_F(Navconv, MissingInputWritesNothingFromIt)
+TEST_F(Navconv, MissingInputWritesNothing)
 {
     options_.nav_path = (dir_ / "in/none.dat").string();
     const navconv::Result r = run();
     EXPECT_FALSE(r.inputs_ok);
+    EXPECT_FALSE(r.replaced);
     EXPECT_NE(log_.str().find("none.dat: cannot open"), std::string::npos);
-    EXPECT_FALSE(fs::exists(fs::path(options_.out_dir) / "vor.txt"));
-    EXPECT_EQ(out("rwy.txt").size(), 6u);
+    EXPECT_TRUE(fs::is_empty(options_.out_dir));
 }
 
 TEST_F(Navconv, CommandLine)
@@ -385,6 +537,18 @@ TEST_F(Navconv, CommandLine)
     EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --region 1,2,3"), 2);
     EXPECT_EQ(status("--bogus"), 2);
     EXPECT_EQ(status("--apt " + in + "/none.dat --out " + out_dir), 1);
+    EXPECT_EQ(records(fs::path(out_dir) / "rwy.txt").size(), 4u);  // kept from the run before
+    // A skipped line still writes the files, with its own status.
+    write_file(dir_ / "in/fix.dat", std::string(fix_fixture).insert(fix_fixture_header_size(), "garbage\n"));
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir), 3);
+    // The input cap: 1 MiB is enough for the fixtures, not for 2 MiB of intersections.
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --max-input-mb 1"), 3);
+    std::string big = "I\n600 Version - test\n";
+    while (big.size() < (2u << 20)) big += " 10.500000  020.500000 ALPHA\n";
+    write_file(dir_ / "in/fix.dat", big + "99\n");
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --max-input-mb 1"), 1);
+    EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --max-input-mb 3"), 0);
+    for (const char* bad : {"0", "-1", "x", "1.5", ""}) EXPECT_EQ(status("--from " + in + " --out " + out_dir + " --max-input-mb '" + bad + "'"), 2) << bad;
 }
 
 // The world-wide set, when present: it exceeds two capacities, and the converter must make it fit.
@@ -435,14 +599,15 @@ TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
 {
     static const char* const apt_rows[] = {
         "1 I 0 0 D N",
-        "100 W 1 0 0.25 0 0 0 R A O 0 0 1 0 0 0 R A O 0 0 1 0 0 0",
+        "100 W 1 0 0.25 0 0 0 R A O 0 0 1 0 0 0 R a o 0 0 1 0 0 0",  // a, o: near the first end
         "101 W 0 R A O R A O",
         "102 R A O 0 10 10 1 0 0 0.25 0",
         "16 I 0 0 D N",
         "17 I 0 0 D N",
     };
-    static const char* const nav_rows[] = {"2 A O I I I F D N", "3 A O I I I F D N", "4 A O I I I F D D R N",
-                                           "5 A O I I I F D D R N", "12 A O I I I F D N"};
+    // Q: a frequency, in tens of kHz of the VHF band or in kHz of an NDB's, so each kind is often right.
+    static const char* const nav_rows[] = {"2 A O I Q I F D N", "3 A O I Q I F D N", "4 A O I Q I F D D R N",
+                                           "5 A O I Q I F D D R N", "12 A O I Q I F D N"};
     static const char* const fix_rows[] = {"A O D"};
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -465,12 +630,19 @@ TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
             }
             }
         };
+        double last_lat = 0, last_lon = 0;
         const auto field = [&](char kind) -> std::string {
             if (chance(8)) return anything();
+            const auto near = [&](double v, double limit) {
+                return std::to_string(std::clamp(v + std::uniform_real_distribution<double>(-0.05, 0.05)(rng), -limit, limit));
+            };
             switch (kind) {
-            case 'A': return std::to_string(std::uniform_real_distribution<double>(-90, 90)(rng));
-            case 'O': return std::to_string(std::uniform_real_distribution<double>(-180, 180)(rng));
+            case 'A': return std::to_string(last_lat = std::uniform_real_distribution<double>(-90, 90)(rng));
+            case 'O': return std::to_string(last_lon = std::uniform_real_distribution<double>(-180, 180)(rng));
+            case 'a': return near(last_lat, 90);
+            case 'o': return near(last_lon, 180);
             case 'I': return std::to_string(static_cast<int>(rng() % 20000));
+            case 'Q': return std::to_string(chance(50) ? 10800 + static_cast<int>(rng() % 1000) : 190 + static_cast<int>(rng() % 1600));
             case 'W': case 'F': return std::to_string(std::uniform_real_distribution<double>(0, 400)(rng));
             case 'D': return chance(10) ? ";" + letters(3) : letters(1 + static_cast<int>(rng() % 7));
             case 'R': return std::to_string(1 + rng() % 36) + (chance(30) ? "L" : "") + (chance(5) ? "XYZ" : "");
@@ -486,14 +658,14 @@ TEST_F(Navconv, RandomRowsAlwaysGiveLoadableFiles)
                 for (std::size_t k = 0; k < shape.size(); ++k) {
                     const std::size_t e = shape.find(' ', k);
                     const std::string part = shape.substr(k, e == std::string::npos ? std::string::npos : e - k);
-                    line += (part.size() == 1 && std::isupper(static_cast<unsigned char>(part[0])) ? field(part[0]) : part) + " ";
+                    line += (part.size() == 1 && std::isalpha(static_cast<unsigned char>(part[0])) ? field(part[0]) : part) + " ";
                     if (e == std::string::npos) break;
                     k = e;
                 }
                 if (chance(5)) line.resize(rng() % (line.size() + 1));  // a row cut short
                 text += line + (chance(10) ? "\r\n" : "\n");
             }
-            return text;
+            return text + "99\n";  // whole files: a file without its end row is taken as cut short
         };
         const std::string apt = file("I\n1000 Version\n", apt_rows, std::size(apt_rows));
         const std::string nav = file("I\n810 Version\n", nav_rows, std::size(nav_rows));

@@ -1,6 +1,8 @@
 // skyvane-navconv: turns X-Plane-layout navigation data (apt.dat, nav.dat, fix.dat, gzipped or
 // not) into the five files of Skyvane's "AIRAC" folder, optionally for a region only.
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,13 +13,19 @@ namespace {
 
 const char* const usage =
     "Usage: skyvane-navconv [--from DIR] [--apt FILE] [--nav FILE] [--fix FILE] --out DIR\n"
-    "                       [--region SOUTH,WEST,NORTH,EAST] [--verbose]\n"
+    "                       [--region SOUTH,WEST,NORTH,EAST] [--max-input-mb N] [--verbose]\n"
     "  --from DIR    take apt.dat, nav.dat and fix.dat (each .gz or plain) from DIR\n"
     "  --apt/--nav/--fix FILE  one input file (overrides --from for that file)\n"
     "  --out DIR     where vor.txt, ndb.txt, rwy.txt, apt.txt and wpt.txt are written\n"
     "  --region S,W,N,E  keep only what lies in this box (decimal degrees; W > E crosses 180)\n"
+    "  --max-input-mb N  stop reading an input past N MiB once decompressed (default 512; the\n"
+    "                world files of 2013 are 2 to 7 MB), and past 2,000,000 records (the world holds\n"
+    "                at most 120,000 of a kind): a damaged or hostile .gz cannot fill memory\n"
     "  --verbose     name every item left out\n"
-    "Exit status: 0 done, 1 done but something could not be read or written, 2 bad arguments.\n";
+    "The five files are replaced together, and only when every input was read whole (no read or\n"
+    "decompression error, under the size cap, not cut inside a line); otherwise the old files stay.\n"
+    "Exit status: 0 written, 1 nothing written (old files kept), 2 bad arguments,\n"
+    "3 written, but some input lines could not be read and were skipped (they are reported).\n";
 
 std::string find_input(const std::string& dir, const char* name)
 {
@@ -61,6 +69,17 @@ int main(int argc, char** argv)
                 std::cerr << "skyvane-navconv: --region wants SOUTH,WEST,NORTH,EAST in degrees, got \"" << text << "\"\n";
                 return 2;
             }
+        } else if (arg == "--max-input-mb") {
+            std::string text;
+            value(text);
+            std::uint64_t mb = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), mb);
+            if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || mb == 0 || mb > (1u << 20)) {
+                std::cerr << "skyvane-navconv: --max-input-mb wants a whole number of MiB from 1 to 1048576, got \""
+                          << text << "\"\n";
+                return 2;
+            }
+            options.max_input_bytes = mb << 20;
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -81,5 +100,6 @@ int main(int argc, char** argv)
         return 2;
     }
     const navconv::Result result = navconv::convert(options, std::cerr);
-    return result.inputs_ok && result.outputs_ok ? 0 : 1;
+    if (!result.replaced) return 1;
+    return result.inputs_ok ? 0 : 3;
 }

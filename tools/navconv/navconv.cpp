@@ -1,7 +1,13 @@
 #include "navconv/navconv.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +84,9 @@ std::string format_region(const Region& r)
 class OutFile {
 public:
     OutFile(const std::string& dir, const char* name) : path_((std::filesystem::path(dir) / name).string()) {}
+    ~OutFile() { discard(); }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
 
     void comment(const std::string& text) { text_ += "; " + printable_ascii(text, comment_max) + "\n"; }
     void line(const char* text)
@@ -110,25 +119,60 @@ public:
             status.source.find("version 2") != std::string::npos)
             comment("Licence: GNU General Public License version 2 or later, as the source data");
     }
-    bool write(std::ostream& log) const
+    // Writes the text to a new temporary file beside the final one; false (said) when it cannot.
+    bool write_temp(std::ostream& log)
     {
-        const std::string temp = path_ + ".tmp";
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        bool ok = f && std::fwrite(text_.data(), 1, text_.size(), f) == text_.size();
-        if (f) ok = std::fclose(f) == 0 && ok;
-        std::error_code ec;
-        if (ok) std::filesystem::rename(temp, path_, ec);
-        if (!ok || ec) {
-            std::filesystem::remove(temp, ec);
-            log << path_ << ": cannot write\n";
+        std::string name = path_ + ".navconv-XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            log << path_ << ": cannot write (" << std::strerror(errno) << ")\n";
+            return false;
+        }
+        temp_ = name;
+        // mkstemp makes the file private (0600); the navigation files are as readable as any other.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        std::size_t done = 0;
+        while (done < text_.size()) {
+            const ssize_t n = ::write(fd, text_.data() + done, text_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        const int saved = errno;
+        const bool closed = ::close(fd) == 0;
+        if (done != text_.size() || !closed) {
+            log << path_ << ": cannot write (" << std::strerror(done != text_.size() ? saved : errno) << ")\n";
             return false;
         }
         return true;
+    }
+    // Puts the temporary file in place of the old one.
+    bool commit(std::ostream& log)
+    {
+        std::error_code ec;
+        std::filesystem::rename(temp_, path_, ec);
+        if (ec) {
+            log << path_ << ": cannot replace (" << ec.message() << ")\n";
+            return false;
+        }
+        temp_.clear();
+        return true;
+    }
+    // Removes the temporary file, if any.
+    void discard()
+    {
+        if (temp_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+        temp_.clear();
     }
 
 private:
     std::string path_;
     std::string text_;
+    std::string temp_;  // the written temporary file until committed or discarded
 };
 
 // Says what was left out: always how many, with `verbose` every name.
@@ -168,16 +212,29 @@ double longest_runway(const Airport& a)
     return m;
 }
 
-void write_stations(const char* file, const char* what, const char* freq_format, const std::vector<Station>& all,
-                    int capacity, const std::string& input, const ReadStatus& status, const Options& o,
-                    std::ostream& log, int& written, bool& ok)
+// A frequency band of one kind of station, as the loader accepts it; a frequency outside it would
+// also be wider than its column.
+struct Band {
+    double min, max;
+    const char* unit;
+};
+
+void write_stations(const char* file, const char* what, const char* freq_format, const Band& band,
+                    const std::vector<Station>& all, int capacity, const std::string& input, const ReadStatus& status,
+                    const Options& o, std::ostream& log, int& written, std::deque<OutFile>& outs)
 {
     std::vector<const Station*> keep;
-    std::vector<std::string> bad_ident;
+    std::vector<std::string> bad_ident, bad_freq;
     for (const Station& s : all) {
         if (o.region && !o.region->contains(s.lat, s.lon)) continue;
         if (!usable_ident(s.ident, station_ident_width)) {
             bad_ident.push_back(s.ident);
+            continue;
+        }
+        if (!(s.freq >= band.min && s.freq <= band.max)) {
+            char f[64];
+            std::snprintf(f, sizeof f, freq_format, s.freq);
+            bad_freq.push_back(s.ident + " " + s.name + " (" + f + " " + band.unit + ")");
             continue;
         }
         keep.push_back(&s);
@@ -186,6 +243,14 @@ void write_stations(const char* file, const char* what, const char* freq_format,
                   std::string(file) + ": left out " + std::to_string(bad_ident.size()) + " " + what +
                       " whose ident does not fit 4 columns",
                   bad_ident);
+    {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g-%g %s", band.min, band.max, band.unit);
+        tell_left_out(log, o.verbose,
+                      std::string(file) + ": left out " + std::to_string(bad_freq.size()) + " " + what +
+                          " whose frequency is outside " + range + " (or does not fit its column)",
+                      bad_freq);
+    }
     const auto dropped = fit(keep, static_cast<std::size_t>(capacity), [](const Station& s) { return double(s.range_nm); });
     if (!dropped.empty()) {
         int longest = 0;
@@ -200,7 +265,7 @@ void write_stations(const char* file, const char* what, const char* freq_format,
                           std::to_string(capacity),
                       names);
     }
-    OutFile out(o.out_dir, file);
+    OutFile& out = outs.emplace_back(o.out_dir, file);
     out.header((std::string(what) + ": ident, latitude, longitude, frequency, name").c_str(), input, status, o);
     char line[256];
     for (const Station* s : keep) {
@@ -210,7 +275,6 @@ void write_stations(const char* file, const char* what, const char* freq_format,
                       clean_name(s->name).c_str());
         out.line(line);
     }
-    ok = out.write(log) && ok;
     written = static_cast<int>(keep.size());
 }
 
@@ -254,223 +318,339 @@ Result convert(const Options& o, std::ostream& log)
         result.outputs_ok = false;
         return result;
     }
-    const ReadOptions read_options{&log, o.max_line_reports};
-    const auto account = [&](const ReadStatus& s) {
+    const ReadOptions read_options{&log, o.max_line_reports, o.max_input_bytes, o.max_input_records};
+
+    // Every input is read before anything is written: a broken one leaves all old files in place.
+    std::vector<std::string> faults;  // what is wrong with the inputs, said once reading is done
+    bool unreadable_input = false;    // an input the reader has already said it could not read whole
+    const auto judge = [&](const std::string& path, const char* kind, const ReadStatus& s, std::size_t records) {
         result.unreadable_lines += s.unreadable;
         if (!s.opened || !s.complete || s.unreadable > 0) result.inputs_ok = false;
+        if (!s.failure.empty())
+            unreadable_input = true;
+        else if (!s.layout_known)
+            faults.push_back(path + ": not a " + kind + " file (no version line at its start)");
+        else if (!s.ended && s.unterminated)
+            // Some data sets leave the end row out, so its absence alone is only noted; a last
+            // line without its line end as well is a file cut short.
+            faults.push_back(path + ": ends inside a line without an end-of-data line (99): the file is cut short");
+        else if (records == 0)
+            faults.push_back(path + ": holds no record that could be read");
     };
-
-    // Navaids first: the ILS frequencies go onto the runway ends.
     std::vector<Station> vors, ndbs;
     std::vector<Localizer> localizers;
     ReadStatus nav_status;
     if (!o.nav_path.empty()) {
         nav_status = read_nav_dat(o.nav_path, vors, ndbs, localizers, read_options);
-        account(nav_status);
-        if (nav_status.opened) {
-            write_stations("vor.txt", "VOR stations", "%.2f", vors, o.limits.vor, o.nav_path, nav_status, o, log,
-                           result.vor, result.outputs_ok);
-            write_stations("ndb.txt", "NDB stations", "%.1f", ndbs, o.limits.ndb, o.nav_path, nav_status, o, log,
-                           result.ndb, result.outputs_ok);
-        }
+        judge(o.nav_path, "nav.dat", nav_status, vors.size() + ndbs.size() + localizers.size());
+    }
+    std::vector<Airport> airports;
+    ReadStatus apt_status;
+    if (!o.apt_path.empty()) {
+        apt_status = read_apt_dat(o.apt_path, airports, read_options);
+        judge(o.apt_path, "apt.dat", apt_status, airports.size());
+    }
+    std::vector<Intersection> fixes;
+    ReadStatus fix_status;
+    if (!o.fix_path.empty()) {
+        fix_status = read_fix_dat(o.fix_path, fixes, read_options);
+        judge(o.fix_path, "fix.dat", fix_status, fixes.size());
+    }
+    if (unreadable_input || !faults.empty()) {
+        result.inputs_ok = false;
+        for (const std::string& f : faults) log << f << '\n';
+        log << "Nothing written: the files in " << o.out_dir << " are left as they were\n";
+        return result;
+    }
+
+    std::deque<OutFile> outs;  // stable references while files are added
+    if (!o.nav_path.empty()) {
+        write_stations("vor.txt", "VOR stations", "%.2f", Band{navlimits::vhf_nav_min_mhz, navlimits::vhf_nav_max_mhz, "MHz"},
+                       vors, o.limits.vor, o.nav_path, nav_status, o, log, result.vor, outs);
+        write_stations("ndb.txt", "NDB stations", "%.1f", Band{navlimits::ndb_min_khz, navlimits::ndb_max_khz, "kHz"},
+                       ndbs, o.limits.ndb, o.nav_path, nav_status, o, log, result.ndb, outs);
     }
 
     if (!o.apt_path.empty()) {
-        std::vector<Airport> airports;
-        const ReadStatus apt_status = read_apt_dat(o.apt_path, airports, read_options);
-        account(apt_status);
-        if (apt_status.opened) {
-            std::unordered_map<std::string, double> ils;  // "KSFO 28L" -> MHz, the first listed
-            for (const Localizer& l : localizers) ils.emplace(l.airport + " " + l.runway, l.freq_mhz);
-            int ils_used = 0;
-            for (Airport& a : airports)
-                for (RunwayEnd& e : a.runways)
-                    if (const auto it = ils.find(a.ident + " " + e.designator); it != ils.end()) {
-                        e.ils_mhz = it->second;
-                        ++ils_used;
-                    }
-
-            std::vector<const Airport*> keep;
-            std::vector<std::string> no_position, bad_ident, bad_designator;
-            for (const Airport& a : airports) {
-                if (!a.has_position) {
-                    if (!o.region) no_position.push_back(a.ident);
-                    continue;
-                }
-                if (o.region && !o.region->contains(a.lat, a.lon)) continue;
-                if (!usable_ident(a.ident, airport_ident_width)) {
-                    bad_ident.push_back(a.ident);
-                    continue;
-                }
-                for (const RunwayEnd& e : a.runways)
-                    if (!usable_ident(e.designator, designator_width)) bad_designator.push_back(a.ident + " " + e.designator);
-                keep.push_back(&a);
+        // Runways whose ends coincide or lie absurdly far apart, and airports whose elevation is
+        // beyond any on earth, are data errors; their length or elevation would not fit its column.
+        std::vector<std::string> bad_length, bad_elevation;
+        for (Airport& a : airports) {
+            if (a.elev_ft < navlimits::elevation_min_ft || a.elev_ft > navlimits::elevation_max_ft) {
+                bad_elevation.push_back(a.ident + " " + a.name + " (" + std::to_string(a.elev_ft) + " ft)");
+                continue;
             }
-            tell_left_out(log, o.verbose, "apt.txt: left out " + std::to_string(no_position.size()) +
-                                              " airports without any runway or helipad position", no_position);
-            tell_left_out(log, o.verbose, "apt.txt: left out " + std::to_string(bad_ident.size()) +
-                                              " airports whose code does not fit 4 columns", bad_ident);
-            tell_left_out(log, o.verbose, "rwy.txt: left out " + std::to_string(bad_designator.size()) +
-                                              " runway ends whose designator does not fit 4 columns", bad_designator);
-
-            const auto count_ends = [&] {
-                std::size_t n = 0;
-                for (const Airport* a : keep)
-                    for (const RunwayEnd& e : a->runways) n += usable_ident(e.designator, designator_width);
-                return n;
-            };
-            const std::size_t airport_cap = static_cast<std::size_t>(o.limits.airports);
-            const std::size_t runway_cap = static_cast<std::size_t>(o.limits.runways);
-
-            // 1. Closed airports and their runways, when anything does not fit.
-            if (keep.size() > airport_cap || count_ends() > runway_cap) {
-                std::vector<std::string> names;
-                std::size_t ends = 0;
-                std::vector<const Airport*> open;
-                for (const Airport* a : keep) {
-                    if (a->closed) {
-                        names.push_back(a->ident + " " + a->name);
-                        ends += a->runways.size();
-                    } else {
-                        open.push_back(a);
-                    }
-                }
-                keep.swap(open);
-                tell_left_out(log, o.verbose,
-                              "apt.txt, rwy.txt: left out " + std::to_string(names.size()) +
-                                  " closed airports and their " + std::to_string(ends) + " runway ends to fit " +
-                                  std::to_string(airport_cap) + " airports and " + std::to_string(runway_cap) +
-                                  " runway ends",
-                              names);
-            }
-            // 2. Airports whose longest runway is shortest, with their runways.
-            {
-                const auto dropped = fit(keep, airport_cap, longest_runway);
-                std::vector<std::string> names;
-                for (const Airport* a : dropped) names.push_back(a->ident + " " + a->name);
-                tell_left_out(log, o.verbose,
-                              "apt.txt, rwy.txt: left out " + std::to_string(names.size()) +
-                                  " airports with the shortest runways, and their runways, to fit " +
-                                  std::to_string(airport_cap),
-                              names);
-            }
-            // 3. The shortest runways (both ends of each) until the ends fit.
-            std::vector<bool> runway_dropped;  // per runway end, indexed through `first_end`
-            std::vector<std::size_t> first_end(keep.size() + 1, 0);
-            for (std::size_t i = 0; i < keep.size(); ++i) first_end[i + 1] = first_end[i] + keep[i]->runways.size();
-            runway_dropped.assign(first_end.back(), false);
-            std::size_t ends = count_ends();
-            if (ends > runway_cap) {
-                struct Pair {
-                    std::size_t airport, end;  // the first end of the pair
-                    double length;
-                };
-                std::vector<Pair> pairs;
-                for (std::size_t i = 0; i < keep.size(); ++i)
-                    for (std::size_t e = 0; e + 1 < keep[i]->runways.size(); e += 2)
-                        pairs.push_back(Pair{i, e, keep[i]->runways[e].length_m});
-                std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.length < b.length; });
-                std::vector<std::string> names;
-                double longest = 0;
-                for (std::size_t p = 0; p < pairs.size() && ends > runway_cap; ++p) {
-                    const Airport& a = *keep[pairs[p].airport];
-                    for (std::size_t e = pairs[p].end; e < pairs[p].end + 2; ++e) {
-                        runway_dropped[first_end[pairs[p].airport] + e] = true;
-                        if (usable_ident(a.runways[e].designator, designator_width)) --ends;
-                    }
-                    longest = std::max(longest, pairs[p].length);
-                    names.push_back(a.ident + " " + a.runways[pairs[p].end].designator + "/" +
-                                    a.runways[pairs[p].end + 1].designator + " (" +
-                                    std::to_string(static_cast<int>(std::lround(pairs[p].length))) + " m)");
-                }
-                tell_left_out(log, o.verbose,
-                              "rwy.txt: left out " + std::to_string(names.size() * 2) +
-                                  " runway ends of the shortest runways (up to " +
-                                  std::to_string(static_cast<int>(std::lround(longest))) + " m) to fit " +
-                                  std::to_string(runway_cap),
-                              names);
-            }
-
-            OutFile apt(o.out_dir, "apt.txt");
-            apt.header("airports: code, latitude, longitude, elevation (ft), name", o.apt_path, apt_status, o);
-            OutFile rwy(o.out_dir, "rwy.txt");
-            rwy.header("runway ends: airport, runway, latitude, longitude, heading (deg true), length (m), "
-                       "ILS frequency (MHz), heading again",
-                       o.apt_path, apt_status, o);
-            char line[256];
-            for (std::size_t i = 0; i < keep.size(); ++i) {
-                const Airport& a = *keep[i];
-                std::snprintf(line, sizeof line, "%-4s%11.6f%11.6f %6d;%s", a.ident.c_str(), a.lat, a.lon,
-                              std::clamp(a.elev_ft, -99999, 999999), clean_name(a.name).c_str());
-                apt.line(line);
-                ++result.airports;
-                for (std::size_t e = 0; e < a.runways.size(); ++e) {
-                    const RunwayEnd& r = a.runways[e];
-                    if (runway_dropped[first_end[i] + e] || !usable_ident(r.designator, designator_width)) continue;
-                    // "KSFO 28L": code in columns 0-3, designator in 4-7 (a blank first when it fits).
-                    char ident[16];
-                    if (r.designator.size() < designator_width)
-                        std::snprintf(ident, sizeof ident, "%-4s %-3s", a.ident.c_str(), r.designator.c_str());
-                    else
-                        std::snprintf(ident, sizeof ident, "%-4s%-4s", a.ident.c_str(), r.designator.c_str());
-                    const int length = std::clamp(static_cast<int>(std::lround(r.length_m)), 0, 99999);
-                    int n = std::snprintf(line, sizeof line, "%s%11.6f%11.6f%5.1f%5d", ident, r.lat, r.lon,
-                                          r.heading_deg, length);
-                    if (r.ils_mhz > 0)
-                        std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %6.2f %5.1f", r.ils_mhz,
-                                      r.heading_deg);
-                    rwy.line(line);
-                    ++result.runways;
+            std::vector<RunwayEnd> kept;
+            for (std::size_t e = 0; e + 1 < a.runways.size(); e += 2) {
+                const double length = std::round(a.runways[e].length_m);
+                if (length >= 1 && length <= navlimits::runway_max_m) {
+                    kept.push_back(a.runways[e]);
+                    kept.push_back(a.runways[e + 1]);
+                } else {
+                    bad_length.push_back(a.ident + " " + a.runways[e].designator + "/" + a.runways[e + 1].designator +
+                                         " (" + std::to_string(static_cast<long long>(length)) + " m)");
                 }
             }
-            result.outputs_ok = apt.write(log) && result.outputs_ok;
-            result.outputs_ok = rwy.write(log) && result.outputs_ok;
-            if (o.nav_path.empty() || !nav_status.opened)
-                log << "rwy.txt: no nav.dat read, so no runway carries an ILS frequency\n";
-            else if (o.verbose)
-                log << "rwy.txt: " << ils_used << " of " << localizers.size() << " ILS matched a runway end\n";
+            a.runways.swap(kept);
         }
+        std::erase_if(airports, [](const Airport& a) {
+            return a.elev_ft < navlimits::elevation_min_ft || a.elev_ft > navlimits::elevation_max_ft;
+        });
+        {
+            char range[96];
+            std::snprintf(range, sizeof range, "outside %g..%g ft", navlimits::elevation_min_ft, navlimits::elevation_max_ft);
+            tell_left_out(log, o.verbose,
+                          "apt.txt, rwy.txt: left out " + std::to_string(bad_elevation.size()) +
+                              " airports whose elevation is " + range + ", and their runways",
+                          bad_elevation);
+            std::snprintf(range, sizeof range, "under 1 m or over %g m", navlimits::runway_max_m);
+            tell_left_out(log, o.verbose,
+                          "rwy.txt: left out " + std::to_string(bad_length.size() * 2) +
+                              " runway ends whose runway length is " + range,
+                          bad_length);
+        }
+
+        std::unordered_map<std::string, double> ils;  // "KSFO 28L" -> MHz, the first listed
+        std::vector<std::string> bad_ils;
+        for (const Localizer& l : localizers) {
+            if (l.freq_mhz >= navlimits::vhf_nav_min_mhz && l.freq_mhz <= navlimits::vhf_nav_max_mhz) {
+                ils.emplace(l.airport + " " + l.runway, l.freq_mhz);
+            } else {
+                char f[64];
+                std::snprintf(f, sizeof f, "%.2f MHz", l.freq_mhz);
+                bad_ils.push_back(l.airport + " " + l.runway + " (" + f + ")");
+            }
+        }
+        {
+            char range[64];
+            std::snprintf(range, sizeof range, "%g-%g MHz", navlimits::vhf_nav_min_mhz, navlimits::vhf_nav_max_mhz);
+            tell_left_out(log, o.verbose,
+                          "rwy.txt: left out " + std::to_string(bad_ils.size()) + " ILS whose frequency is outside " +
+                              range + " (or does not fit its column)",
+                          bad_ils);
+        }
+        int ils_used = 0;
+        for (Airport& a : airports)
+            for (RunwayEnd& e : a.runways)
+                if (const auto it = ils.find(a.ident + " " + e.designator); it != ils.end()) {
+                    e.ils_mhz = it->second;
+                    ++ils_used;
+                }
+
+        std::vector<const Airport*> keep;
+        std::vector<std::string> no_position, bad_ident, bad_designator;
+        for (const Airport& a : airports) {
+            if (!a.has_position) {
+                if (!o.region) no_position.push_back(a.ident);
+                continue;
+            }
+            if (o.region && !o.region->contains(a.lat, a.lon)) continue;
+            if (!usable_ident(a.ident, airport_ident_width)) {
+                bad_ident.push_back(a.ident);
+                continue;
+            }
+            for (const RunwayEnd& e : a.runways)
+                if (!usable_ident(e.designator, designator_width)) bad_designator.push_back(a.ident + " " + e.designator);
+            keep.push_back(&a);
+        }
+        tell_left_out(log, o.verbose, "apt.txt: left out " + std::to_string(no_position.size()) +
+                                          " airports without any runway or helipad position", no_position);
+        tell_left_out(log, o.verbose, "apt.txt: left out " + std::to_string(bad_ident.size()) +
+                                          " airports whose code does not fit 4 columns", bad_ident);
+        tell_left_out(log, o.verbose, "rwy.txt: left out " + std::to_string(bad_designator.size()) +
+                                          " runway ends whose designator does not fit 4 columns", bad_designator);
+
+        const auto count_ends = [&] {
+            std::size_t n = 0;
+            for (const Airport* a : keep)
+                for (const RunwayEnd& e : a->runways) n += usable_ident(e.designator, designator_width);
+            return n;
+        };
+        const std::size_t airport_cap = static_cast<std::size_t>(o.limits.airports);
+        const std::size_t runway_cap = static_cast<std::size_t>(o.limits.runways);
+
+        // 1. Closed airports and their runways, when anything does not fit.
+        if (keep.size() > airport_cap || count_ends() > runway_cap) {
+            std::vector<std::string> names;
+            std::size_t ends = 0;
+            std::vector<const Airport*> open;
+            for (const Airport* a : keep) {
+                if (a->closed) {
+                    names.push_back(a->ident + " " + a->name);
+                    ends += a->runways.size();
+                } else {
+                    open.push_back(a);
+                }
+            }
+            keep.swap(open);
+            tell_left_out(log, o.verbose,
+                          "apt.txt, rwy.txt: left out " + std::to_string(names.size()) +
+                              " closed airports and their " + std::to_string(ends) + " runway ends to fit " +
+                              std::to_string(airport_cap) + " airports and " + std::to_string(runway_cap) +
+                              " runway ends",
+                          names);
+        }
+        // 2. Airports whose longest runway is shortest, with their runways.
+        {
+            const auto dropped = fit(keep, airport_cap, longest_runway);
+            std::vector<std::string> names;
+            for (const Airport* a : dropped) names.push_back(a->ident + " " + a->name);
+            tell_left_out(log, o.verbose,
+                          "apt.txt, rwy.txt: left out " + std::to_string(names.size()) +
+                              " airports with the shortest runways, and their runways, to fit " +
+                              std::to_string(airport_cap),
+                          names);
+        }
+        // 3. The shortest runways (both ends of each) until the ends fit.
+        std::vector<bool> runway_dropped;  // per runway end, indexed through `first_end`
+        std::vector<std::size_t> first_end(keep.size() + 1, 0);
+        for (std::size_t i = 0; i < keep.size(); ++i) first_end[i + 1] = first_end[i] + keep[i]->runways.size();
+        runway_dropped.assign(first_end.back(), false);
+        std::size_t ends = count_ends();
+        if (ends > runway_cap) {
+            struct Pair {
+                std::size_t airport, end;  // the first end of the pair
+                double length;
+            };
+            std::vector<Pair> pairs;
+            for (std::size_t i = 0; i < keep.size(); ++i)
+                for (std::size_t e = 0; e + 1 < keep[i]->runways.size(); e += 2)
+                    pairs.push_back(Pair{i, e, keep[i]->runways[e].length_m});
+            std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.length < b.length; });
+            std::vector<std::string> names;
+            double longest = 0;
+            for (std::size_t p = 0; p < pairs.size() && ends > runway_cap; ++p) {
+                const Airport& a = *keep[pairs[p].airport];
+                for (std::size_t e = pairs[p].end; e < pairs[p].end + 2; ++e) {
+                    runway_dropped[first_end[pairs[p].airport] + e] = true;
+                    if (usable_ident(a.runways[e].designator, designator_width)) --ends;
+                }
+                longest = std::max(longest, pairs[p].length);
+                names.push_back(a.ident + " " + a.runways[pairs[p].end].designator + "/" +
+                                a.runways[pairs[p].end + 1].designator + " (" +
+                                std::to_string(static_cast<int>(std::lround(pairs[p].length))) + " m)");
+            }
+            tell_left_out(log, o.verbose,
+                          "rwy.txt: left out " + std::to_string(names.size() * 2) +
+                              " runway ends of the shortest runways (up to " +
+                              std::to_string(static_cast<int>(std::lround(longest))) + " m) to fit " +
+                              std::to_string(runway_cap),
+                          names);
+        }
+
+        OutFile& apt = outs.emplace_back(o.out_dir, "apt.txt");
+        apt.header("airports: code, latitude, longitude, elevation (ft), name", o.apt_path, apt_status, o);
+        OutFile& rwy = outs.emplace_back(o.out_dir, "rwy.txt");
+        rwy.header("runway ends: airport, runway, latitude, longitude, heading (deg true), length (m), "
+                   "ILS frequency (MHz), heading again",
+                   o.apt_path, apt_status, o);
+        char line[256];
+        for (std::size_t i = 0; i < keep.size(); ++i) {
+            const Airport& a = *keep[i];
+            // Elevations were checked above: at most 6 characters for the 6 columns.
+            std::snprintf(line, sizeof line, "%-4s%11.6f%11.6f %6d;%s", a.ident.c_str(), a.lat, a.lon, a.elev_ft,
+                          clean_name(a.name).c_str());
+            apt.line(line);
+            ++result.airports;
+            for (std::size_t e = 0; e < a.runways.size(); ++e) {
+                const RunwayEnd& r = a.runways[e];
+                if (runway_dropped[first_end[i] + e] || !usable_ident(r.designator, designator_width)) continue;
+                // "KSFO 28L": code in columns 0-3, designator in 4-7 (a blank first when it fits).
+                char ident[16];
+                if (r.designator.size() < designator_width)
+                    std::snprintf(ident, sizeof ident, "%-4s %-3s", a.ident.c_str(), r.designator.c_str());
+                else
+                    std::snprintf(ident, sizeof ident, "%-4s%-4s", a.ident.c_str(), r.designator.c_str());
+                // Lengths were checked above (1 m .. runway_max_m): at most 5 characters.
+                const int length = static_cast<int>(std::lround(r.length_m));
+                int n = std::snprintf(line, sizeof line, "%s%11.6f%11.6f%5.1f%5d", ident, r.lat, r.lon,
+                                      r.heading_deg, length);
+                if (r.ils_mhz > 0)
+                    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %6.2f %5.1f", r.ils_mhz,
+                                  r.heading_deg);
+                rwy.line(line);
+                ++result.runways;
+            }
+        }
+        if (o.nav_path.empty())
+            log << "rwy.txt: no nav.dat read, so no runway carries an ILS frequency\n";
+        else if (o.verbose)
+            log << "rwy.txt: " << ils_used << " of " << localizers.size() << " ILS matched a runway end\n";
     }
 
     if (!o.fix_path.empty()) {
-        std::vector<Intersection> fixes;
-        const ReadStatus fix_status = read_fix_dat(o.fix_path, fixes, read_options);
-        account(fix_status);
-        if (fix_status.opened) {
-            std::vector<const Intersection*> keep;
-            std::vector<std::string> bad_ident;
-            for (const Intersection& f : fixes) {
-                if (o.region && !o.region->contains(f.lat, f.lon)) continue;
-                if (!usable_ident(f.ident, waypoint_ident_width)) {
-                    bad_ident.push_back(f.ident);
-                    continue;
-                }
-                keep.push_back(&f);
+        std::vector<const Intersection*> keep;
+        std::vector<std::string> bad_ident;
+        for (const Intersection& f : fixes) {
+            if (o.region && !o.region->contains(f.lat, f.lon)) continue;
+            if (!usable_ident(f.ident, waypoint_ident_width)) {
+                bad_ident.push_back(f.ident);
+                continue;
             }
-            tell_left_out(log, o.verbose, "wpt.txt: left out " + std::to_string(bad_ident.size()) +
-                                              " intersections whose name does not fit 5 columns", bad_ident);
-            const std::size_t cap = static_cast<std::size_t>(o.limits.waypoints);
-            if (keep.size() > cap) {
-                std::vector<std::string> names;
-                for (std::size_t i = cap; i < keep.size(); ++i) names.push_back(keep[i]->ident);
-                keep.resize(cap);
-                tell_left_out(log, o.verbose,
-                              "wpt.txt: left out the last " + std::to_string(names.size()) + " intersections to fit " +
-                                  std::to_string(cap),
-                              names);
+            keep.push_back(&f);
+        }
+        tell_left_out(log, o.verbose, "wpt.txt: left out " + std::to_string(bad_ident.size()) +
+                                          " intersections whose name does not fit 5 columns", bad_ident);
+        const std::size_t cap = static_cast<std::size_t>(o.limits.waypoints);
+        if (keep.size() > cap) {
+            std::vector<std::string> names;
+            for (std::size_t i = cap; i < keep.size(); ++i) names.push_back(keep[i]->ident);
+            keep.resize(cap);
+            tell_left_out(log, o.verbose,
+                          "wpt.txt: left out the last " + std::to_string(names.size()) + " intersections to fit " +
+                              std::to_string(cap),
+                          names);
+        }
+        OutFile& out = outs.emplace_back(o.out_dir, "wpt.txt");
+        out.header("intersections: name, latitude, longitude", o.fix_path, fix_status, o);
+        char line[64];
+        for (const Intersection* f : keep) {
+            // The latitude ends at column 14; the longitude starts with a blank or its sign at 15.
+            std::snprintf(line, sizeof line, "%-5s%10.6f%11.6f", f->ident.c_str(), f->lat, f->lon);
+            out.line(line);
+        }
+        result.waypoints = static_cast<int>(keep.size());
+    }
+
+    // Without a region, an input that held records of a kind must give some in its file: an empty
+    // file there means the data were not what they seemed, and the old file is better.
+    if (!o.region) {
+        std::size_t runway_ends = 0;
+        for (const Airport& a : airports) runway_ends += a.runways.size();
+        const struct {
+            const char* file;
+            std::size_t read;
+            int written;
+        } kinds[] = {{"vor.txt", vors.size(), result.vor},           {"ndb.txt", ndbs.size(), result.ndb},
+                     {"rwy.txt", runway_ends, result.runways},       {"apt.txt", airports.size(), result.airports},
+                     {"wpt.txt", fixes.size(), result.waypoints}};
+        bool empty = false;
+        for (const auto& k : kinds)
+            if (k.read > 0 && k.written == 0) {
+                log << k.file << ": none of the " << k.read << " records read could be written\n";
+                empty = true;
             }
-            OutFile out(o.out_dir, "wpt.txt");
-            out.header("intersections: name, latitude, longitude", o.fix_path, fix_status, o);
-            char line[64];
-            for (const Intersection* f : keep) {
-                // The latitude ends at column 14; the longitude starts with a blank or its sign at 15.
-                std::snprintf(line, sizeof line, "%-5s%10.6f%11.6f", f->ident.c_str(), f->lat, f->lon);
-                out.line(line);
-            }
-            result.waypoints = static_cast<int>(keep.size());
-            result.outputs_ok = out.write(log) && result.outputs_ok;
+        if (empty) {
+            result.outputs_ok = false;
+            log << "Nothing written: the files in " << o.out_dir << " are left as they were\n";
+            return result;
         }
     }
+
+    // All temporaries first; only when every one is written are the old files replaced.
+    for (OutFile& out : outs) {
+        if (out.write_temp(log)) continue;
+        result.outputs_ok = false;
+        for (OutFile& f : outs) f.discard();
+        log << "Nothing written: the files in " << o.out_dir << " are left as they were\n";
+        return result;
+    }
+    for (OutFile& out : outs) {
+        if (out.commit(log)) continue;
+        result.outputs_ok = false;
+        out.discard();
+    }
+    result.replaced = result.outputs_ok;
 
     log << "Wrote " << result.vor << " VOR, " << result.ndb << " NDB, " << result.runways << " runway ends, "
         << result.airports << " airports, " << result.waypoints << " intersections to " << o.out_dir << '\n';

@@ -10,11 +10,21 @@
 // saying so: closed airports ("[X]" names) with their runways; then the shortest runways; for
 // VOR and NDB the stations of shortest range; for airports those whose longest runway is shortest;
 // for intersections the last in the file.
+//
+// A row whose frequency, elevation or runway length would not fit its column (or lies outside what
+// the loader accepts) is left out and named like the rest.
+//
+// The five files are replaced together or not at all: each is written to a temporary file in the
+// output folder and renamed over the old one only when every input was read to its end (no read
+// or decompression error, at most max_input_bytes, not ending inside a line without its end-of-data
+// row), was in its layout and held records, and each output that should have records has some. Otherwise the
+// old files are left as they were and the temporaries removed.
 
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "navconv/xplane_dat.h"
 #include "navdata/navaids.h"
 
 namespace navconv {
@@ -39,17 +49,20 @@ struct Options {
     Limits limits;
     bool verbose = false;       // name every item left out, not only how many
     int max_line_reports = 20;  // per input file
+    std::uint64_t max_input_bytes = default_max_input_bytes;  // per input, decompressed
+    std::uint64_t max_input_records = default_max_records;    // per input
 };
 
 struct Result {
     int vor = 0, ndb = 0, runways = 0, airports = 0, waypoints = 0;  // records written
     std::uint64_t unreadable_lines = 0;
-    bool inputs_ok = true;   // every given input opened and read to its end
+    bool inputs_ok = true;   // every given input opened, read to its end, every line used
     bool outputs_ok = true;  // every output written
+    bool replaced = false;   // the output files were replaced; false: the old ones are untouched
 };
 
-// Reads the inputs, selects and writes the outputs, reporting to `log`. An input that cannot be
-// opened leaves the files made from it unwritten.
+// Reads the inputs, selects and writes the outputs, reporting to `log`. When an input cannot be
+// read whole, or an output cannot be written, no output file is changed.
 Result convert(const Options& options, std::ostream& log);
 
 }  // namespace navconv

@@ -1,7 +1,12 @@
 #include "navconv/xplane_dat.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,12 +20,32 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double deg_to_rad = pi / 180.0;
 constexpr double earth_radius_m = 6371008.8;  // mean radius (IUGG)
 
-// Reads a gzip-compressed or plain file line by line (zlib reads plain files as they are).
+// Reads a gzip-compressed or plain file line by line (zlib reads plain files as they are), at most
+// `max_bytes` of decompressed data, holding at most `max_line_bytes` of any one line.
 class DatLines {
 public:
-    explicit DatLines(const std::string& path) : gz_(gzopen(path.c_str(), "rb"))
+    DatLines(const std::string& path, std::uint64_t max_bytes) : max_bytes_(max_bytes)
     {
-        if (gz_) gzbuffer(gz_, 256 * 1024);
+        // Opened first, then checked, so the file checked is the file read: a directory would open
+        // and then fail every read, /dev/zero or a FIFO would never end.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+            ::close(fd);
+            return;
+        }
+        gz_ = gzdopen(fd, "rb");
+        if (!gz_) {
+            ::close(fd);
+            error_ = "cannot be read";
+            return;
+        }
+        gzbuffer(gz_, 256 * 1024);
     }
     ~DatLines()
     {
@@ -32,25 +57,34 @@ public:
     bool is_open() const { return gz_ != nullptr; }
     std::uint64_t line_number() const { return line_number_; }
     const std::string& error() const { return error_; }
+    bool too_large() const { return too_large_; }
+    // The line last returned was longer than max_line_bytes; only its start was kept.
+    bool cut() const { return cut_; }
+    // The last line had no line end: a plain file cut short ends so.
+    bool unterminated() const { return unterminated_; }
 
     // The next line without its line end (LF or CR LF); false at the end of the data.
     bool next(std::string& line)
     {
         line.clear();
+        cut_ = false;
+        bool any = false;  // a final line without LF still counts, even when only its start is kept
         for (;;) {
             if (begin_ < end_) {
+                any = true;
                 const char* start = buf_ + begin_;
                 const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+                const std::size_t n = lf ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+                keep(line, start, n);
                 if (lf) {
-                    line.append(start, static_cast<std::size_t>(lf - start));
                     begin_ = static_cast<std::size_t>(lf - buf_) + 1;
                     break;
                 }
-                line.append(start, end_ - begin_);
                 begin_ = end_;
             }
             if (eof_ || !refill()) {
-                if (line.empty()) return false;
+                if (!any) return false;
+                unterminated_ = true;  // the data end inside this line
                 break;
             }
         }
@@ -60,11 +94,30 @@ public:
     }
 
 private:
+    void keep(std::string& line, const char* start, std::size_t n)
+    {
+        const std::size_t room = max_line_bytes - std::min(line.size(), max_line_bytes);
+        if (n > room) cut_ = true;
+        line.append(start, std::min(n, room));
+    }
+
     bool refill()
     {
         begin_ = end_ = 0;
-        const int got = gzread(gz_, buf_, sizeof buf_);
+        if (total_ >= max_bytes_ + 1) return false;
+        // Never past one byte beyond the cap: that byte tells a file of exactly the cap from a larger one.
+        const std::uint64_t left = max_bytes_ + 1 - total_;
+        const unsigned want = static_cast<unsigned>(std::min<std::uint64_t>(sizeof buf_, left));
+        const int got = gzread(gz_, buf_, want);
         if (got > 0) {
+            total_ += static_cast<std::uint64_t>(got);
+            if (total_ > max_bytes_) {
+                eof_ = true;
+                too_large_ = true;
+                error_ = "more than " + std::to_string(max_bytes_) +
+                         " bytes once decompressed, far beyond any navigation data (a damaged or hostile file)";
+                return false;
+            }
             end_ = static_cast<std::size_t>(got);
             return true;
         }
@@ -75,10 +128,15 @@ private:
         return false;
     }
 
-    gzFile gz_;
+    gzFile gz_ = nullptr;
+    std::uint64_t max_bytes_;
+    std::uint64_t total_ = 0;  // decompressed bytes read so far
     char buf_[64 * 1024];
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
+    bool too_large_ = false;
+    bool cut_ = false;
+    bool unterminated_ = false;
     std::uint64_t line_number_ = 0;
     std::string error_;
 };
@@ -144,16 +202,20 @@ std::string printable(std::string_view line)
 class DatReader {
 public:
     DatReader(const std::string& path, const char* kind, std::initializer_list<int> versions, const ReadOptions& options)
-        : lines_(path), path_(path), kind_(kind), versions_(versions), options_(options)
+        : lines_(path, options.max_bytes), path_(path), kind_(kind), versions_(versions), options_(options)
     {
         status_.opened = lines_.is_open();
-        if (!status_.opened) say(path_ + ": cannot open");
+        if (!status_.opened) {
+            status_.failure = "cannot open (" + lines_.error() + ")";
+            say(path_ + ": " + status_.failure);
+        }
     }
 
     // Calls parse(line, tokens) for every data line; parse returns an empty text when it used the
-    // line, or the reason it could not.
-    template <typename Parse>
-    ReadStatus run(Parse parse)
+    // line, or the reason it could not. `stored` tells how many records the file has given so far:
+    // past ReadOptions::max_records reading stops, as at the byte cap.
+    template <typename Parse, typename Stored>
+    ReadStatus run(Parse parse, Stored stored)
     {
         if (!status_.opened) return status_;
         std::string line;
@@ -175,10 +237,15 @@ public:
                     for (int v : versions_) known = known || v == version;
                     if (!known) say(path_ + ": layout version " + std::to_string(version) + " is not the one expected; reading it anyway");
                     status_.source = line;
+                    status_.layout_known = true;
                     continue;
                 }
                 // Not the layout expected: every line is still tried, and reported when it fails.
                 report(line, std::string("not a ") + kind_ + " file: no version line at its start");
+            }
+            if (lines_.cut()) {
+                report(line, "line longer than " + std::to_string(max_line_bytes) + " characters");
+                continue;
             }
             if (tokens.empty()) continue;
             if (tokens.size() == 1 && tokens[0] == "99") {
@@ -187,13 +254,26 @@ public:
             }
             const std::string reason = parse(std::string_view(line), tokens);
             if (!reason.empty()) report(line, reason);
+            if (stored() > options_.max_records) {
+                status_.too_large = true;
+                status_.failure = "more than " + std::to_string(options_.max_records) +
+                                  " records, far beyond any navigation data (a damaged or hostile file); reading "
+                                  "stopped at line " + std::to_string(lines_.line_number());
+                say(path_ + ": " + status_.failure);
+                return status_;
+            }
         }
         if (!lines_.error().empty()) {
             status_.complete = false;
-            say(path_ + ": line " + std::to_string(lines_.line_number() + 1) + " could not be read (" + lines_.error() +
-                "): the file is cut short; keeping what was read");
+            status_.too_large = lines_.too_large();
+            status_.failure = status_.too_large
+                                  ? lines_.error() + "; reading stopped at line " + std::to_string(lines_.line_number())
+                                  : "line " + std::to_string(lines_.line_number() + 1) + " could not be read (" +
+                                        lines_.error() + ")";
+            say(path_ + ": " + status_.failure + (status_.too_large ? "" : ": the file is damaged or cut short"));
         } else {
             status_.complete = true;
+            status_.unterminated = lines_.unterminated();
             if (!status_.ended)
                 say(path_ + ": note: no end-of-data line (99) after line " + std::to_string(lines_.line_number()) +
                     "; if the file was cut short, its last records are missing");
@@ -296,6 +376,7 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
 {
     DatReader reader(path, "apt.dat", {1000}, options);
     Airport* current = nullptr;  // the land airport whose rows follow; null under other headers
+    std::size_t runway_ends = 0;
     MeanPosition runway_mean, other_mean;
     const auto finish = [&] {
         if (!current) return;
@@ -348,6 +429,7 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
             runway_mean.add(e2.lat, e2.lon);
             current->runways.push_back(std::move(e1));
             current->runways.push_back(std::move(e2));
+            runway_ends += 2;
             return {};
         }
         case 101: {  // water runway: only a fallback position for the airport
@@ -368,7 +450,7 @@ ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports,
         }
         default: return {};  // the many other row kinds (taxiways, signs, frequencies) are not needed
         }
-    });
+    }, [&] { return airports.size() + runway_ends; });
     finish();
     return status;
 }
@@ -396,7 +478,7 @@ ReadStatus read_nav_dat(const std::string& path, std::vector<Station>& vors, std
         s.freq = code == 3 ? freq / 100.0 : freq;  // VOR: tens of kHz; NDB: kHz
         (code == 3 ? vors : ndbs).push_back(std::move(s));
         return {};
-    });
+    }, [&] { return vors.size() + ndbs.size() + ils.size(); });
 }
 
 ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixes, const ReadOptions& options)
@@ -408,7 +490,7 @@ ReadStatus read_fix_dat(const std::string& path, std::vector<Intersection>& fixe
         f.ident = std::string(t[2]);
         fixes.push_back(std::move(f));
         return {};
-    });
+    }, [&] { return fixes.size(); });
 }
 
 }  // namespace navconv

@@ -5,7 +5,13 @@
 //
 // A line the reader cannot make sense of is reported (file, line number, reason, the line itself)
 // and skipped; reading goes on. A compressed file that ends early, or a file that is not in the
-// expected layout at all, is reported the same way and whatever could be read is kept.
+// expected layout at all, is reported the same way and the status says so (the caller decides
+// whether what was read is worth writing).
+//
+// Only regular files are read (a directory, a device or a FIFO is refused before reading), and
+// never more than ReadOptions::max_bytes once decompressed nor ReadOptions::max_records records: a
+// few kilobytes of gzip can inflate to gigabytes, and the reader stops at the cap instead of
+// following them.
 
 #include <cstdint>
 #include <ostream>
@@ -59,12 +65,30 @@ struct ReadStatus {
     std::uint64_t unreadable = 0;  // lines reported and skipped
     bool complete = false;     // read to its end without a read or decompression error
     bool ended = false;        // the end-of-data row ("99") was seen
+    bool unterminated = false; // the last line has no line end (a plain file cut short ends so)
+    bool layout_known = false; // the version line of the layout was found at the start
+    bool too_large = false;    // stopped at ReadOptions::max_bytes or max_records
+    std::string failure;       // why the file was not read whole; empty when it was
 };
+
+// Decompressed bytes one input may hold. The world-wide files of data cycle 2013.10 are 6.7 MB
+// (apt.dat without taxiways), 2.0 MB (nav.dat) and 3.6 MB (fix.dat); a complete apt.dat of later
+// cycles with every taxiway and sign row is a few hundred MB. 512 MiB is well above all of them.
+inline constexpr std::uint64_t default_max_input_bytes = 512ull << 20;
+// Records one input may give (airports and runway ends, stations, or intersections): the world
+// files of 2013 hold 27,486 airports with about 67,000 runway ends, 14,000 stations and 119,723
+// intersections. The byte cap alone would let 512 MiB of short rows fill some gigabytes of memory.
+inline constexpr std::uint64_t default_max_records = 2'000'000;
+// Longest line kept whole: the longest in the world files is 960 characters. A longer line is
+// reported and skipped without being held in memory.
+inline constexpr std::size_t max_line_bytes = 64 * 1024;
 
 // Readers report problems to `log`, at most `max_reports` single lines per file, then a count.
 struct ReadOptions {
     std::ostream* log = nullptr;
     int max_reports = 20;
+    std::uint64_t max_bytes = default_max_input_bytes;  // decompressed, per file
+    std::uint64_t max_records = default_max_records;    // per file
 };
 
 ReadStatus read_apt_dat(const std::string& path, std::vector<Airport>& airports, const ReadOptions& options);
