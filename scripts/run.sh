@@ -39,7 +39,7 @@ extra=()
 if command -v xvfb-run >/dev/null; then
   # A private X server only to draw the moving map into a picture at the end.
   runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
-  extra=(--screenshot-map "$out/demo-map.png")
+  extra=(--screenshot-map "$out/demo-map.png" --map-size 800x600)
 fi
 status=0
 "${runner[@]}" "$skyvane" "${start[@]}" --headless --fast --duration 3600 --telemetry "$out/demo.csv" \

@@ -671,7 +671,9 @@ TEST_F(FlightPlan, RecordingNamesAreFileNamesOfNewPlans)
         console_reset();
         ASSERT_TRUE(run("stop rec"));
         EXPECT_EQ(std::filesystem::exists("Flightplans/rec2967.txt"), !c.renamed);
-        if (!c.renamed) EXPECT_NE(console_text().find("is not a new plan name"), std::string::npos);
+        if (!c.renamed) {
+            EXPECT_NE(console_text().find("is not a new plan name"), std::string::npos);
+        }
     }
     EXPECT_FALSE(std::filesystem::exists("outside.txt"));
     EXPECT_TRUE(std::filesystem::exists("Flightplans/circuit.txt"));

@@ -298,7 +298,9 @@ TEST_F(SettingsTest, LimitsBeyondTheirRangeAreKeptInItAndNeverSaved)
         put(std::string("[Skyvane.General]\n") + c.line + "\n");
         load();
         EXPECT_DOUBLE_EQ(*c.setting, c.expected) << c.line;
-        if (c.said) EXPECT_EQ(log_lines(c.said).size(), 1u) << c.line << "\n" << log_text();
+        if (c.said) {
+            EXPECT_EQ(log_lines(c.said).size(), 1u) << c.line << "\n" << log_text();
+        }
     }
     EXPECT_EQ(log_lines("limited to").size(), 3u) << "a value in range is not said\n" << log_text();
     maxbank = -45.0;  // set by some other path in the session
