@@ -195,6 +195,10 @@ bool read_key(const SettingKey& k, const char* path)
         [&](auto t) {
             using T = decltype(t);
             if constexpr (std::is_same_v<T, Text>) {
+                // A directory longer than its setting holds is not taken cut: a cut directory is
+                // another directory, and saving would write the cut one back over the user's.
+                const auto whole = directory ? pp::read(path, k.section, k.key) : std::nullopt;
+                if (whole && whole->size() >= t.size) return false;
                 std::snprintf(t.buffer, t.size, "%s", value);
                 return true;
             } else if constexpr (std::is_same_v<T, double*>) {
@@ -325,10 +329,28 @@ void load_startup_settings(const char* path)
         log_once(path, "could not read", unreadable, "; their settings keep their defaults, the lines stay as they are.");
 }
 
-bool SaveAPIni(int /*mode*/, const char* path)
+namespace {
+
+// The value of a key as it is to be saved, or nothing when the file's own (unreadable) text is to
+// stay: the setting was not changed since that text was read.
+std::optional<std::string> value_to_save(const SettingKey& k)
 {
-    add_keyb_buffer("Saving parameters ...", 0);
-    if (!path) return false;
+    std::string value = formatted(k);
+    const auto unread = unread_keys.find(k.key);
+    if (unread != unread_keys.end() && unread->second == value) return std::nullopt;
+    return value;
+}
+
+std::vector<pp::Entry> directory_entries()
+{
+    std::vector<pp::Entry> entries;
+    for (const char* key : {"FsDir", "FlightplanDir", "FlightplanImportDir"})
+        if (auto v = value_to_save(*find_key(key))) entries.push_back({key, std::move(*v)});
+    return entries;
+}
+
+std::vector<pp::Entry> shutdown_entries()
+{
     char buf[64];
     std::vector<pp::Entry> entries;
     std::snprintf(buf, sizeof buf, "%6.4f", version);
@@ -339,12 +361,18 @@ bool SaveAPIni(int /*mode*/, const char* path)
     for (std::size_t i = 4; i < std::size(save_order); ++i) {  // the first four are computed above
         const SettingKey* k = find_key(save_order[i]);
         if (!k) continue;
-        std::string value = formatted(*k);
-        const auto unread = unread_keys.find(k->key);
-        if (unread != unread_keys.end() && unread->second == value) continue;  // the user's text stays
-        entries.push_back({k->key, std::move(value)});
+        if (auto v = value_to_save(*k)) entries.push_back({k->key, std::move(*v)});  // else the user's text stays
     }
-    const bool written = pp::write(path, SETTINGS_GENERAL, entries);
+    return entries;
+}
+
+}  // namespace
+
+bool SaveAPIni(int /*mode*/, const char* path)
+{
+    add_keyb_buffer("Saving parameters ...", 0);
+    if (!path) return false;
+    const bool written = pp::write(path, SETTINGS_GENERAL, shutdown_entries());
     const int write_errno = errno;
     if (!written) log_once(path, "could not be written;", {}, " the settings of this session are not saved.");
     add_keyb_buffer("Done.", 0);
@@ -355,8 +383,21 @@ bool SaveAPIni(int /*mode*/, const char* path)
 bool save_directory_settings(const char* path)
 {
     if (!path) return false;
-    return pp::write(path, SETTINGS_GENERAL,
-                     {{"FsDir", szFsDir}, {"FlightplanDir", szFlightplanDir}, {"FlightplanImportDir", szFlightplanImportDir}});
+    return pp::write(path, SETTINGS_GENERAL, directory_entries());
+}
+
+bool save_session_settings(const char* path)
+{
+    add_keyb_buffer("Saving parameters ...", 0);
+    if (!path) return false;
+    std::vector<pp::Entry> entries = directory_entries();
+    for (pp::Entry& e : shutdown_entries()) entries.push_back(std::move(e));
+    const bool written = pp::write(path, SETTINGS_GENERAL, entries);
+    const int write_errno = errno;
+    if (!written) log_once(path, "could not be written;", {}, " the settings of this session are not saved.");
+    add_keyb_buffer("Done.", 0);
+    errno = write_errno;
+    return written;
 }
 
 bool write_setting(const char* key, const char* path)

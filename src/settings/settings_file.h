@@ -37,6 +37,10 @@ void load_startup_settings(const char* path);
 // "FlightplanImportDir".
 bool save_directory_settings(const char* path);
 
+// What the shutdown saves: the directories and SaveAPIni's keys, in one atomic write (two writes
+// left half a session behind when the program was killed between them).
+bool save_session_settings(const char* path);
+
 // Writes one key of "Skyvane.General" from its setting's present value (the options dialog
 // writes each key it changes). False for an unknown key or when the file cannot be written.
 bool write_setting(const char* key, const char* path);

@@ -262,12 +262,8 @@ void module_deinit()
     const bool flown_trueheadings = use_trueheadings;
     if (trackingmode != 0) use_trueheadings = ouse_trueheadings;
     errno = 0;
-    bool saved = save_directory_settings(SETTINGS_FILE);
-    int save_errno = errno;
-    if (!SaveAPIni(1, SETTINGS_FILE)) {
-        if (saved) save_errno = errno;
-        saved = false;
-    }
+    const bool saved = save_session_settings(SETTINGS_FILE);
+    const int save_errno = errno;
     use_trueheadings = flown_trueheadings;
     if (saved) {
         write_dbgline("skyvane.ini is updated. ");
@@ -413,6 +409,14 @@ int WinMain(const FrameOptions& options)
     sc::set_log_sink([](const char* line) { add_dbgfile(line); });
     create_autopilot();  // resets the display units: the settings are read after it
     std::snprintf(szFsDir, sizeof szFsDir, "%s", std::filesystem::current_path().c_str());
+    // A save cut short by a kill leaves its temporary file behind; with the instance lock held no
+    // other run is writing one now.
+    const int stale = platform::profile::remove_stale_temporaries(SETTINGS_FILE);
+    if (stale > 0) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Removed %d temporary file(s) of an interrupted settings save.", stale);
+        write_dbgline(line);
+    }
     install_default_settings(SETTINGS_FILE);  // first start: the shipped file with the tuned aircraft
     load_startup_settings(SETTINGS_FILE);
     LoadAPIni(3, SETTINGS_FILE);

@@ -396,6 +396,32 @@ TEST_F(SettingsTest, ShippedFileLoadsAsItIsWithoutChange)
     }
 }
 
+// The shutdown's save is one replacement of the file: killed between two, a session was half
+// saved. A directory longer than its setting holds is not taken cut, and the save leaves its
+// line as the user wrote it.
+TEST_F(SettingsTest, TheSessionIsSavedInOneReplacementAndLongDirectoriesAreKept)
+{
+    const std::string long_dir = "/" + std::string(300, 'd');
+    put("[Skyvane.General]\nFlightplanDir=" + long_dir + "\nAPMaxBank=30.0\n");
+    load_startup_settings(ini_.c_str());
+    load();
+    EXPECT_STREQ(szFlightplanDir, "");
+    int renames = 0;
+    platform::profile::FileIo io = platform::profile::default_file_io();
+    io.rename = [&renames](const char* from, const char* to) {
+        ++renames;
+        return ::rename(from, to);
+    };
+    platform::profile::set_file_io(io);
+    maxbank = 20.0;
+    std::snprintf(szFlightplanImportDir, sizeof szFlightplanImportDir, "%s", "/plans/import");
+    ASSERT_TRUE(save_session_settings(ini_.c_str()));
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "FlightplanDir").value_or(""), long_dir);
+    EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "FlightplanImportDir").value_or(""), "/plans/import");
+    EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "APMaxBank").value_or(""), "20.0");
+}
+
 TEST_F(SettingsTest, InterruptedSaveLeavesTheOldFile)
 {
     put("[Skyvane.General]\nAPMaxBank=30.0\n; mine\n");
@@ -431,7 +457,7 @@ TEST_F(SettingsTest, StartupKeysAndDirectories)
     load_startup_settings(ini_.c_str());
     EXPECT_EQ(fwwidth, 50);
     EXPECT_EQ(fwheight, 20);
-    EXPECT_EQ(std::string(szFlightplanDir), long_dir.substr(0, 259));
+    EXPECT_EQ(std::string(szFlightplanDir), "") << "too long to hold: not taken cut";
     EXPECT_TRUE(maketopmost);
     EXPECT_FALSE(startserver);
 
@@ -440,8 +466,8 @@ TEST_F(SettingsTest, StartupKeysAndDirectories)
     ASSERT_TRUE(save_directory_settings(ini_.c_str()));
     EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "FsDir").value_or(""), "/sim");
     EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "FlightplanImportDir").value_or(""), "/imports");
-    EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "FlightplanDir").value_or(""),
-              long_dir.substr(0, 259));
+    EXPECT_EQ(platform::profile::read(ini_, "Skyvane.General", "FlightplanDir").value_or(""), long_dir)
+        << "the user's line stays as it was";
 }
 
 TEST_F(SettingsTest, OptionsWriteOneKeyAtOnce)

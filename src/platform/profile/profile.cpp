@@ -30,8 +30,8 @@ struct Stamp {
 };
 
 struct Document {
-    std::vector<std::string> lines;  // without their line ends
-    bool crlf = false;               // the file's lines end in "\r\n": new lines do too
+    std::vector<std::string> lines;  // without their "\n"; a line that ended in "\r\n" keeps its '\r'
+    bool crlf = false;               // the file's first line ends in "\r\n": new lines do too
     bool readable = true;            // false: exists but could not be read, never written
     Stamp stamp;
 };
@@ -68,6 +68,18 @@ bool read_all(const std::string& path, std::string& text)
     return static_cast<bool>(platform::read_regular_file(path, max_file_bytes, text));
 }
 
+// Whether the text is one this reader can rewrite line by line without damage: no NUL bytes (a
+// UTF-16 file, or no text at all) and, when it holds carriage returns, line feeds too (a file
+// whose lines end in CR alone is one long line here, and a key added to it would be appended
+// after it in another convention).
+bool line_text(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos) return false;
+    return text.find('\r') == std::string::npos || text.find('\n') != std::string::npos;
+}
+
+// Each line keeps its own ending: a '\r' before its "\n" stays with it, so that a file of mixed
+// endings is written back as it was, and only added lines take the first line's convention.
 void parse(const std::string& text, Document& doc)
 {
     doc.lines.clear();
@@ -78,11 +90,8 @@ void parse(const std::string& text, Document& doc)
         std::size_t end = text.find('\n', start);
         const bool terminated = end != std::string::npos;
         if (!terminated) end = text.size();
-        std::size_t len = end - start;
-        if (terminated && len > 0 && text[end - 1] == '\r') {
-            --len;
-            if (first) doc.crlf = true;
-        }
+        const std::size_t len = end - start;
+        if (first && terminated && len > 0 && text[end - 1] == '\r') doc.crlf = true;
         doc.lines.emplace_back(text, start, len);
         first = false;
         start = terminated ? end + 1 : end;
@@ -100,7 +109,7 @@ Document& document(const std::string& path)
     doc.stamp = now;
     if (now.exists) {
         std::string text;
-        if (read_all(path, text))
+        if (read_all(path, text) && line_text(text))
             parse(text, doc);
         else
             doc.readable = false;
@@ -199,11 +208,14 @@ void set_key(Document& doc, const std::string& section, const std::string& key, 
     if (at >= 0) {
         std::string& line = doc.lines[static_cast<std::size_t>(at)];
         const std::size_t eq = classify(line, at == 0).eq;
-        // Keep the spelling and spacing before the value as the file's author wrote it.
+        // Keep the spelling and spacing before the value, and the line's ending, as the file's
+        // author wrote them.
         const bool spaced = eq + 1 < line.size() && (line[eq + 1] == ' ' || line[eq + 1] == '\t');
-        line = line.substr(0, eq + 1) + (spaced ? " " : "") + value;
+        const bool cr = !line.empty() && line.back() == '\r';
+        line = line.substr(0, eq + 1) + (spaced ? " " : "") + value + (cr ? "\r" : "");
         return;
     }
+    const char* ending = doc.crlf ? "\r" : "";
     // After the last key line of the first occurrence of the section.
     long header = -1, last_key = -1;
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
@@ -215,14 +227,14 @@ void set_key(Document& doc, const std::string& section, const std::string& key, 
             last_key = static_cast<long>(i);
         }
     }
-    std::string line = std::string(k) + "=" + value;
+    std::string line = std::string(k) + "=" + value + ending;
     if (header >= 0) {
         const long after = last_key >= 0 ? last_key : header;
         doc.lines.insert(doc.lines.begin() + after + 1, std::move(line));
         return;
     }
-    if (!doc.lines.empty() && !trim(doc.lines.back()).empty()) doc.lines.emplace_back();
-    doc.lines.push_back("[" + std::string(trim(section)) + "]");
+    if (!doc.lines.empty() && !trim(doc.lines.back()).empty()) doc.lines.emplace_back(ending);
+    doc.lines.push_back("[" + std::string(trim(section)) + "]" + ending);
     doc.lines.push_back(std::move(line));
 }
 
@@ -247,10 +259,9 @@ void remove_section(Document& doc, const std::string& section)
 std::string serialise(const Document& doc)
 {
     std::string out;
-    const char* end = doc.crlf ? "\r\n" : "\n";
     for (const std::string& l : doc.lines) {
         out += l;
-        out += end;
+        out += '\n';
     }
     return out;
 }
@@ -261,12 +272,13 @@ bool replace_file(const std::string& path, const std::string& text)
     std::string target = path;
     struct stat st {};
     mode_t mode = 0644;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link.
+    // Replace the file a link points to, not the link, even when that file is not there yet (a
+    // dangling link is written through, as any other write through it would).
+    for (int hops = 0; ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
         std::error_code ec;
-        const auto real = std::filesystem::weakly_canonical(path, ec);
-        if (ec) return false;
-        target = real.string();
+        const std::filesystem::path to = std::filesystem::read_symlink(target, ec);
+        if (ec || hops >= 40) return false;  // a loop of links
+        target = (to.is_absolute() ? to : std::filesystem::path(target).parent_path() / to).lexically_normal().string();
     }
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return false;
@@ -362,6 +374,22 @@ bool write(const std::string& file, const std::string& section, const std::vecto
     return modify(file, [&](Document& d) {
         for (const Entry& e : entries) set_key(d, name, e.key, e.value);
     });
+}
+
+int remove_stale_temporaries(const std::string& file)
+{
+    const std::filesystem::path p = absolute_path(file);
+    const std::string prefix = "." + p.filename().string() + ".";
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        // mkostemp's six characters after the name, and a regular file (never a link's target).
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+        if (std::filesystem::remove(entry.path(), ec)) ++removed;
+    }
+    return removed;
 }
 
 void forget(const std::string& file)

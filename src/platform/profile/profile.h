@@ -61,6 +61,11 @@ struct Entry {
 };
 bool write(const std::string& file, const std::string& section, const std::vector<Entry>& entries);
 
+// Removes the temporary files that writes of `file` leave when the process is killed between
+// creating and renaming them (".NAME.XXXXXX" beside it). Call only while no other process writes
+// the file. Returns how many were removed.
+int remove_stale_temporaries(const std::string& file);
+
 // Drops the cached copy of one file (or of all files): the next call reads from disk.
 void forget(const std::string& file);
 void forget_all();

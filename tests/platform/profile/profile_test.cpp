@@ -216,6 +216,58 @@ TEST_F(Profile, MissingFileIsCreatedAndCrlfKept)
     EXPECT_EQ(slurp(file_), "[S]\r\nk=v\r\nn=2\r\n");
 }
 
+// Each line keeps its own ending: a write changes its own line, adds lines in the first line's
+// convention and leaves every other line's ending as it was.
+TEST_F(Profile, MixedLineEndingsStayAsTheyWere)
+{
+    put("[S]\r\nk=v\nkeep=as it is\r\nlf=only\n");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "w", file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("S", "keep", "changed", file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("T", "new", "1", file_.c_str()));
+    EXPECT_EQ(slurp(file_), "[S]\r\nk=w\nkeep=changed\r\nlf=only\n\r\n[T]\r\nnew=1\r\n");
+    EXPECT_EQ(get("S", "keep"), "changed");
+}
+
+// Text this reader cannot rewrite line by line (UTF-16, lines ending in CR alone) reads as no
+// keys and is never written: appending ASCII lines to it would spoil the file.
+TEST_F(Profile, FilesInAnotherEncodingOrCrOnlyAreNeverWritten)
+{
+    const std::string utf16("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0", 18);
+    for (const std::string& text : {utf16, std::string("[S]\rk=v\rn=1\r")}) {
+        put(text);
+        EXPECT_FALSE(pp::readable(file_));
+        EXPECT_EQ(get("S", "k"), "Empty");
+        EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", file_.c_str()));
+        EXPECT_EQ(slurp(file_), text);
+    }
+}
+
+// A settings path that is a link to a file not there yet: the write creates the file the link
+// names and the link stays a link.
+TEST_F(Profile, WritesThroughADanglingSymlink)
+{
+    const std::string link = (dir_ / "link.ini").string();
+    fs::create_directories(dir_ / "real");
+    fs::create_symlink("real/settings.ini", link);
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", link.c_str()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(dir_ / "real" / "settings.ini"), "[S]\nk=v\n");
+}
+
+// The temporary files a killed save leaves (".NAME.XXXXXX") are removed; nothing else is.
+TEST_F(Profile, StaleTemporariesAreRemoved)
+{
+    put("[S]\nk=v\n");
+    for (const char* name : {".test.ini.Ab12Cd", ".test.ini.zzzzzz", ".test.ini.short", "test.ini.Ab12Cd",
+                             ".other.ini.Ab12Cd", "notes.txt"})
+        std::ofstream(dir_ / name) << "x";
+    EXPECT_EQ(pp::remove_stale_temporaries(file_), 2);
+    EXPECT_FALSE(fs::exists(dir_ / ".test.ini.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(dir_ / ".test.ini.zzzzzz"));
+    EXPECT_EQ(strays(), 4);
+    EXPECT_EQ(slurp(file_), "[S]\nk=v\n");
+}
+
 TEST_F(Profile, RemovesKeysAndSections)
 {
     put("[A]\nk=1\nj=2\n[B]\nk=3\n[a]\nm=4\n");
@@ -376,7 +428,8 @@ TEST_F(Profile, KilledWriterLeavesAWholeFile)
     put("[S]\nk=" + a + "\n");
     const std::string file_a = "[S]\nk=" + a + "\n", file_b = "[S]\nk=" + b + "\n";
     std::mt19937 rng(12345);
-    for (int round = 0; round < 20; ++round) {
+    // 200 kills at random moments of a writer saving the whole file over and over.
+    for (int round = 0; round < 200; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -390,9 +443,10 @@ TEST_F(Profile, KilledWriterLeavesAWholeFile)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own in round " << round;
         const std::string now = slurp(file_);
         EXPECT_TRUE(now == file_a || now == file_b) << "round " << round << ": " << now.size() << " bytes";
-        // The killed writer may leave its temporary file; never the settings file half written.
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename() != "test.ini") fs::remove(e.path());
+        // The killed writer may leave its temporary file, never the settings file half written;
+        // the next start removes it.
+        pp::remove_stale_temporaries(file_);
+        ASSERT_EQ(strays(), 0) << "round " << round;
     }
 }
 
