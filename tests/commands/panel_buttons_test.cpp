@@ -29,6 +29,7 @@ protected:
 
     void ap_on_with_channels()
     {
+        minimum_speed = 60.0;  // kt: the 100 kt set-point below is one this aircraft may fly
         set_button(BTN_AP, true);
         app->altitude = 1000.0;
         app->panelaltitude = 5000.0;
@@ -115,7 +116,6 @@ TEST_F(PanelButtons, ButtonsThatDoNotApplyStayOff)
 
 TEST_F(PanelButtons, MasterSwitchOffStopsEverything)
 {
-    minimum_speed = 60.0;  // kt: the 100 kt set-point below is one this aircraft may fly
     ap_on_with_channels();
     app->brakeshold = 1;
     panel_button_clicked(BTN_AP);
