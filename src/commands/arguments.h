@@ -20,6 +20,11 @@ inline constexpr double MAX_ARGUMENT_MAGNITUDE = 1e12;
 // Decimal digits only, whole ("010" is ten; "12.7" and "2147483648" are no int).
 bool arg_int(const CommandLine& line, int i, int& value);
 
+// A latitude (-90..90) or longitude (-180..180) in degrees, the whole word a number with an
+// optional hemisphere letter after it ("37.5N", "122.3w": S and W negative; "-12S" is refused).
+bool arg_latitude(const CommandLine& line, int i, double& value);
+bool arg_longitude(const CommandLine& line, int i, double& value);
+
 // The reply for a number argument that is none: "Bad number in 'WORD'." (with a word on commas,
 // which are neither decimal points nor thousands separators here). Returns true, so that a
 // handler claims the line and changes nothing: `if (!arg_double(l, 2, v)) return bad_number(l, 2);`

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "commands/argument_check.h"
 #include "commands/flightplan_reader.h"
 
 namespace {
@@ -34,6 +35,9 @@ int check_plan_file(const std::string& path, ImportHeader header, double cruisin
             if (t != "end" && t != "en" && !command_claimed(t.c_str())) {
                 std::fprintf(err, "%s: converted line %zu not recognized: '%s'\n", path.c_str(), i, t.c_str());
                 ++unknown;
+            } else if (const std::string fault = argument_fault(t.c_str()); !fault.empty()) {
+                std::fprintf(err, "%s: converted line %zu: %s: '%s'\n", path.c_str(), i, fault.c_str(), t.c_str());
+                ++unknown;
             }
         }
         return unknown == 0 ? 0 : 1;
@@ -47,5 +51,14 @@ int check_plan_file(const std::string& path, ImportHeader header, double cruisin
     if (!r.errors.empty()) return 1;
     for (std::size_t i = 0; i < r.lines.size(); ++i) std::fprintf(out, "%4zu  %s\n", i, r.lines[i].text.c_str());
     for (const std::string& u : r.unknown) std::fprintf(err, "%s\n", u.c_str());
-    return r.unknown.empty() ? 0 : 1;
+    // Lines a command claims whose numbers it would refuse at run time.
+    int faults = 0;
+    for (const PlanFileLine& l : r.lines) {
+        if (!command_claimed(l.text.c_str())) continue;  // said above
+        const std::string fault = argument_fault(l.text.c_str());
+        if (fault.empty()) continue;
+        std::fprintf(err, "%s:%d: %s\n", path.c_str(), l.file_line, fault.c_str());
+        ++faults;
+    }
+    return r.unknown.empty() && faults == 0 ? 0 : 1;
 }

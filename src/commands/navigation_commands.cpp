@@ -44,32 +44,6 @@ void copy_text(char (&dest)[N], const char* text)
 
 void bad_line(const CommandLine& l) { reply(0, "Bad number or position in '%s'.", l.copy); }
 
-// A latitude (`limit` 90, N or S) or longitude (`limit` 180, E or W) in degrees; a trailing
-// hemisphere letter is honoured, S and W giving negative values.
-bool arg_coordinate(const CommandLine& l, int i, double limit, double& value)
-{
-    if (i < 0 || i >= l.count) return false;
-    std::string_view w = l.word(i);
-    if (w.empty()) return false;
-    const char last = w.back();
-    const char positive = limit == 90.0 ? 'N' : 'E';
-    const char negative = limit == 90.0 ? 'S' : 'W';
-    const char letter = static_cast<char>(last >= 'a' && last <= 'z' ? last - 'a' + 'A' : last);
-    const bool hemisphere = letter == positive || letter == negative;
-    if (hemisphere) w.remove_suffix(1);
-    double v = 0.0;
-    if (!number_text(w, v)) return false;
-    if (hemisphere) {
-        if (v < 0.0) return false;  // "-12S" says two things
-        if (letter == negative) v = -v;
-    }
-    if (!(std::fabs(v) <= limit)) return false;
-    value = v;
-    return true;
-}
-
-bool arg_latitude(const CommandLine& l, int i, double& v) { return arg_coordinate(l, i, 90.0, v); }
-bool arg_longitude(const CommandLine& l, int i, double& v) { return arg_coordinate(l, i, 180.0, v); }
 
 const char* type_text(int type)
 {

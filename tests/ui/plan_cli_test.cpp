@@ -313,3 +313,44 @@ TEST(PlanRun, ARunEndedBeforeThePlanStartsIsCutShort)
     }
     std::filesystem::remove_all(dir);
 }
+
+// The check reads the numbers as the commands do: what fails in flight fails the check, with its
+// file line; what the commands take passes.
+TEST(CheckPlan, NumbersAreReadAsTheCommandsReadThem)
+{
+    const auto dir = temp_dir("check-numbers");
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* line;
+        const char* fault;  // nullptr: the plan is clean
+    } cases[] = {
+        {"set alt nan", "bad number 'nan'"},
+        {"set alt 4,500", "bad number '4,500'"},
+        {"head nan", "bad number 'nan'"},
+        {"head 27O", "bad number '27O'"},
+        {"head 370", "heading '370' beyond 0 to 360"},
+        {"set speed 1O0", "bad number '1O0'"},
+        {"waypoint 1e9 1e9 X 999 999", "latitude '999' is no position"},
+        {"waypoint 3000 abc X 37.5 -122.3", "bad number 'abc'"},
+        {"loop 2147483648", "bad whole number '2147483648'"},
+        {"wait 1O", "bad number '1O'"},
+        {"set alt 4500", nullptr},
+        {"set speed takeoffspeed", nullptr},
+        {"set climb noaltadj 500", nullptr},
+        {"head ch", nullptr},
+        {"waypoint 3000 110 SFO 37.619472 -122.373889", nullptr},
+        {"waypoint 3000 110 SFO 37.619472N 122.373889W", nullptr},
+        {"loop 2 2", nullptr},
+        {"wait groundcontact", nullptr},
+        {"flaps 1.", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "p.txt") << "// a plan\nset speedunits knots\n" << c.line << "\n";
+        const RunResult r = run_skyvane("--check-plan p.txt", dir);
+        EXPECT_EQ(r.exit_code, c.fault ? 1 : 0) << c.line << "\n" << r.output;
+        if (c.fault) {
+            EXPECT_NE(r.output.find(std::string("p.txt:3: ") + c.fault), std::string::npos) << c.line << "\n" << r.output;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
