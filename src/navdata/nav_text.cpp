@@ -1,11 +1,26 @@
 #include "navdata/nav_text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace navtext {
+
+std::FILE* open_text_file(const std::string& path, std::size_t max_bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > max_bytes) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
 
 namespace {
 // Large enough that a world-wide file is read in a few dozen calls; far above any piece length.

@@ -5,8 +5,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace navtext {
+
+// Opens a navigation text file for reading: a regular file of at most `max_bytes` (1 GiB by
+// default; the world's largest is a few MB), else null. A directory or device where a file is
+// expected is as good as no file: fopen would open a directory and read nothing from it.
+std::FILE* open_text_file(const std::string& path, std::size_t max_bytes = std::size_t{1} << 30);
 
 // One line (or piece of an over-long line) as the loaders see it.
 struct Line {

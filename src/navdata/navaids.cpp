@@ -205,7 +205,7 @@ constexpr int examples_named = 3;
 template <typename Record, typename Parse>
 int load_airac_file(const std::string& path, Record* records, int capacity, Parse parse, LeftOut& left_out)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = navtext::open_text_file(path);
     if (!file) return -1;
     int count = 0;
     {

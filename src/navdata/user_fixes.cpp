@@ -64,7 +64,7 @@ bool load_user_fixes(const std::string& path)
 {
     fixindexmax = 0;
     if (!fix) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = navtext::open_text_file(path);
     if (!file) return false;
     {
         navtext::LineReader reader(file, user_fix_piece);

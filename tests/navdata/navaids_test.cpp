@@ -408,6 +408,21 @@ TEST_F(Navdata, MissingAiracDirectoryLogsFiveOpenFailures)
                           "Unable to read file " + h + "/gpsdef_earth.cfg\n");
 }
 
+// A directory (or a device) where a navigation file is expected is no file: it is said like a
+// missing one instead of loading as an empty file without a word.
+TEST_F(Navdata, ADirectoryInPlaceOfAFileIsSaidAsUnopened)
+{
+    write_airac("vor.txt", station_line("A", "1", "2", "110.00", "A") + "\n");
+    std::filesystem::create_directories(home_ / "AIRAC" / "rwy.txt");
+    std::filesystem::create_directories(home_ / "gpsdef_earth.cfg");
+    load();
+    EXPECT_EQ(vorindexmax, 1);
+    EXPECT_EQ(rwindexmax, 0);
+    const std::string h = home_.string();
+    EXPECT_NE(log_text().find("Skyvane: Unable to open " + h + "/AIRAC/rwy.txt"), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("Unable to read file " + h + "/gpsdef_earth.cfg"), std::string::npos) << log_text();
+}
+
 TEST_F(Navdata, CountLinesInFileOrder)
 {
     write_airac("vor.txt", station_line("A", "1", "2", "110.00", "A") + "\n" + station_line("B", "1", "2", "110.00", "B") + "\n");
