@@ -5,8 +5,11 @@
 // control cycles is recorded; the end prints the distribution and the longest gaps.
 //
 // A measurement for developers, not a test: timing on a loaded machine is not a pass or fail.
+// With --import-every-ms the writer thread also posts "import fp" of a FlightGear route of 100,000
+// points (refused by its count) at that interval: a file operation on the main thread, which must
+// not hold a cycle either.
 // Target: no gap over 150 ms. Run a Release build:
-//   tick_gaps [--seconds 60] [--lines-per-second 50] [--dialog-every-ms 1000] [--keep]
+//   tick_gaps [--seconds 60] [--lines-per-second 50] [--dialog-every-ms 1000] [--import-every-ms 0] [--keep]
 // Uses the display DISPLAY names when it answers, else starts a private Xvfb. The program runs in a
 // fresh temporary home directory (its settings and session log), removed at the end unless --keep.
 // Exit status: 0 no gap over 150 ms, 1 some (or no cycle ran), 2 a bad option or no display.
@@ -50,6 +53,7 @@ struct Settings {
     int lines_per_second = 50;
     int dialog_every_ms = 1000;  // one dialog opened this often ...
     int dialog_open_ms = 400;    // ... and closed this long after it opened
+    int import_every_ms = 0;     // 0: no imports
     bool keep = false;
 };
 
@@ -78,16 +82,36 @@ void on_cycle()
     if (std::chrono::duration<double>(now - loop_start).count() > run_seconds - 0.5) feeding = false;
 }
 
-// Console lines from another thread at a steady rate, through the thread-safe output path.
-void feed_console(int lines_per_second, std::atomic<long>* written)
+// A FlightGear route of `points` waypoints, written once for the import runs.
+std::string write_huge_route(const std::filesystem::path& dir, int points)
+{
+    const std::filesystem::path file = dir / "huge-route.xml";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) return {};
+    std::fputs("<?xml version=\"1.0\"?>\n<PropertyList>\n<version>2</version>\n<route>\n", f);
+    for (int i = 0; i < points; ++i)
+        std::fputs("<wp><type>basic</type><lat>37.5</lat><lon>-122.1</lon><altitude-ft>3000</altitude-ft></wp>\n", f);
+    std::fputs("</route>\n</PropertyList>\n", f);
+    std::fclose(f);
+    return file.string();
+}
+
+// Console lines from another thread at a steady rate, through the thread-safe output path; and
+// every `import_every_ms` an import of the huge route posted as a command line.
+void feed_console(int lines_per_second, int import_every_ms, std::string route, std::atomic<long>* written)
 {
     const auto period = std::chrono::microseconds(1000000 / std::max(lines_per_second, 1));
     auto next = Clock::now();
+    auto next_import = next + std::chrono::milliseconds(import_every_ms);
     long n = 0;
     while (feeding) {
         char line[80];
         std::snprintf(line, sizeof line, "Feed line %ld from the writer thread.", n++);
         add_keyb_buffer(line, 0);
+        if (import_every_ms > 0 && !route.empty() && Clock::now() >= next_import) {
+            post_command_line("import fp " + route);
+            next_import += std::chrono::milliseconds(import_every_ms);
+        }
         next += period;
         std::this_thread::sleep_until(next);
     }
@@ -166,12 +190,15 @@ bool parse(int argc, char** argv, Settings& s)
             s.lines_per_second = std::atoi(argv[++i]);
         else if (a == "--dialog-every-ms" && has_value)
             s.dialog_every_ms = std::atoi(argv[++i]);
+        else if (a == "--import-every-ms" && has_value)
+            s.import_every_ms = std::atoi(argv[++i]);
         else if (a == "--keep")
             s.keep = true;
         else
             return false;
     }
-    return s.seconds > 1.0 && s.lines_per_second > 0 && s.dialog_every_ms > s.dialog_open_ms;
+    return s.seconds > 1.0 && s.lines_per_second > 0 && s.dialog_every_ms > s.dialog_open_ms &&
+           s.import_every_ms >= 0;
 }
 
 }  // namespace
@@ -181,7 +208,8 @@ int main(int argc, char** argv)
     Settings s;
     if (!parse(argc, argv, s)) {
         std::fprintf(stderr,
-                     "usage: tick_gaps [--seconds S>1] [--lines-per-second N] [--dialog-every-ms MS>400] [--keep]\n");
+                     "usage: tick_gaps [--seconds S>1] [--lines-per-second N] [--dialog-every-ms MS>400]\n"
+                     "                 [--import-every-ms MS] [--keep]\n");
         return 2;
     }
     run_seconds = s.seconds;
@@ -193,6 +221,7 @@ int main(int argc, char** argv)
         std::filesystem::temp_directory_path() / ("skyvane-tick-gaps-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     std::filesystem::current_path(home);
+    const std::string route = s.import_every_ms > 0 ? write_huge_route(home, 100000) : std::string();
 
     // The program's own start: the built-in simulator in level flight over the demo region with
     // the vertical channel on, the real clock, shut down by the duration.
@@ -218,7 +247,7 @@ int main(int argc, char** argv)
     DialogCounts counts;
     // Both start with the event loop, once the windows are up.
     QTimer::singleShot(0, [&] {
-        writer = std::thread(feed_console, s.lines_per_second, &lines_written);
+        writer = std::thread(feed_console, s.lines_per_second, s.import_every_ms, route, &lines_written);
         QTimer::singleShot(s.dialog_every_ms, [&s, &counts] { open_next_dialog(s, &counts, 0); });
     });
     double load_before = 0.0, load_after = 0.0;  // other work on the machine competes for the CPU

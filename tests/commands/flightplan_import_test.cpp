@@ -546,11 +546,12 @@ TEST_F(FlightplanImport, AFileBeyondTheTableIsRefused)
     EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(MAX_FPLINES));
 }
 
-// A plan or route of 100,000 points is refused by its count before any point is converted (a
-// walk that fetched each point by its index took minutes and held the control cycle).
-TEST_F(FlightplanImport, AHugeRouteIsRefusedByItsCount)
+// A plan or route of 20,000 points is refused by its count before any point is converted (a
+// walk that fetched each point by its index took minutes and held the control cycle); one of
+// 100,000 points is refused by its size before it is read.
+TEST_F(FlightplanImport, AHugeRouteIsRefusedByItsCountOrSize)
 {
-    constexpr int huge = 100000;
+    constexpr int huge = 20000;
     std::string route = "<?xml version=\"1.0\"?>\n<PropertyList>\n<version>2</version>\n<route>\n";
     for (int i = 0; i < huge; ++i)
         route += "<wp><type>basic</type><lat>37.5</lat><lon>-122.1</lon><altitude-ft>3000</altitude-ft></wp>\n";
@@ -560,9 +561,10 @@ TEST_F(FlightplanImport, AHugeRouteIsRefusedByItsCount)
         std::string file;
         std::string expected;
     } cases[] = {
-        {write("huge-route.xml", route), ":4: the route has 100000 points, more than the 1024 lines a plan holds"},
+        {write("huge-route.xml", route), ":4: the route has 20000 points, more than the 1024 lines a plan holds"},
         {write("huge-plan.pln", pln(good_header, points)),
-         ": the plan has 100000 route points, more than the 1024 lines a plan holds"},
+         ": the plan has 20000 route points, more than the 1024 lines a plan holds"},
+        {write("huger-route.xml", route + std::string(4u << 20, ' ')), ": larger than 4194304 bytes"},
     };
     for (const auto& c : cases) {
         std::string error;

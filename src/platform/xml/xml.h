@@ -17,9 +17,11 @@ struct xml_node_struct;
 
 namespace platform::xml {
 
-// The largest file openFile reads: far beyond any flight plan or route (a 100,000-waypoint
-// route is about 20 MB), and a bound on what a wrong file can cost.
-inline constexpr std::size_t max_file_bytes = 64u << 20;
+// The largest file openFile reads: far beyond any plan or route the program can take (a plan
+// holds 1024 lines; a route point is a few hundred bytes), and a bound on what a wrong file costs
+// the control cycle it is read in (a 100,000-point route of 10 MB took a quarter of a second to
+// read and parse before its count refused it).
+inline constexpr std::size_t max_file_bytes = 4u << 20;
 
 class Document;
 
