@@ -1,0 +1,56 @@
+#!/bin/sh
+# Durability run: the jet flies touch-and-go circuits on KSFO 28R for 24 simulated hours
+# (--fast), while the resident memory of the process is sampled every few seconds of wall time
+# and tied to the simulated time of the newest telemetry row. Afterwards the touchdowns of the
+# first and of the last simulated hour are compared (distance past the threshold, sink, offset
+# from the centre line).
+#
+#   bench/durability/circuits24h.sh [DURATION_S]      (default 86400)
+#
+# Environment: SKYVANE_BUILD (default build/dev), OUT (default build/durability),
+# SAMPLE_S (wall seconds between samples, default 5), AIRCRAFT (default b747).
+# Writes OUT/rss.csv (wall_s,sim_s,rss_kb), OUT/telemetry.csv, OUT/landings.txt and prints
+# the summary (also OUT/summary.txt). Not part of CI: it takes tens of minutes.
+set -eu
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${SKYVANE_BUILD:-$here/build/dev}
+out=${OUT:-$here/build/durability}
+duration=${1:-86400}
+sample_s=${SAMPLE_S:-5}
+aircraft=${AIRCRAFT:-b747}
+skyvane=$build/src/skyvane
+landingeval=$build/tools/skyvane-landingeval
+for f in "$skyvane" "$landingeval"; do
+    [ -x "$f" ] || { echo "circuits24h: $f is not built (targets skyvane, skyvane-landingeval)" >&2; exit 2; }
+done
+
+mkdir -p "$out/run"
+rm -f "$out/telemetry.csv" "$out/rss.csv"
+plan=$here/bench/durability/ksfo-circuits-forever.txt
+# The program writes its session log and settings where it runs.
+(cd "$out/run" && exec "$skyvane" --headless --fast --aircraft "$aircraft" --airport KSFO --runway 28R \
+    --plan "$plan" --duration "$duration" --telemetry "$out/telemetry.csv") \
+    > "$out/console.txt" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' INT TERM
+
+# The simulated time of the newest whole row of the telemetry file (rows are written whole).
+sim_now() {
+    [ -s "$out/telemetry.csv" ] || { echo 0; return; }
+    col=$(head -n 1 "$out/telemetry.csv" | tr ',' '\n' | grep -n -x simtime | cut -d: -f1)
+    tail -c 4096 "$out/telemetry.csv" | tail -n 2 | head -n 1 | cut -d, -f"${col:-1}"
+}
+
+start=$(date +%s)
+echo "wall_s,sim_s,rss_kb" > "$out/rss.csv"
+while kill -0 $pid 2>/dev/null; do
+    rss=$(awk '/^VmRSS:/ {print $2}' /proc/$pid/status 2>/dev/null || true)
+    [ -n "$rss" ] && echo "$(( $(date +%s) - start )),$(sim_now),$rss" >> "$out/rss.csv"
+    sleep "$sample_s"
+done
+status=0
+wait $pid || status=$?
+echo "skyvane exited with $status after $(( $(date +%s) - start )) s of wall time"
+
+"$landingeval" "$out/telemetry.csv" --airport KSFO --runway 28R > "$out/landings.txt" || true
+python3 "$here/bench/durability/summarise.py" "$out/rss.csv" "$out/landings.txt" "$duration" | tee "$out/summary.txt"
