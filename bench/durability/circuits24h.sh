@@ -8,15 +8,15 @@
 #   bench/durability/circuits24h.sh [DURATION_S]      (default 86400)
 #
 # Environment: SKYVANE_BUILD (default build/dev), OUT (default build/durability),
-# SAMPLE_S (wall seconds between samples, default 5), AIRCRAFT (default b747).
+# SAMPLE_S (wall seconds between samples, default 1: the run takes minutes), AIRCRAFT (default b747).
 # Writes OUT/rss.csv (wall_s,sim_s,rss_kb), OUT/telemetry.csv, OUT/landings.txt and prints
-# the summary (also OUT/summary.txt). Not part of CI: it takes tens of minutes.
+# the summary (also OUT/summary.txt). Not part of CI.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${SKYVANE_BUILD:-$here/build/dev}
 out=${OUT:-$here/build/durability}
 duration=${1:-86400}
-sample_s=${SAMPLE_S:-5}
+sample_s=${SAMPLE_S:-1}
 aircraft=${AIRCRAFT:-b747}
 skyvane=$build/src/skyvane
 landingeval=$build/tools/skyvane-landingeval

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/simconnect/tables.h"
 #include "platform/simconnect/units.h"
 #include "sim/simulator.h"
 
@@ -507,6 +508,8 @@ bool builtin_pilot_save_flight()
 }
 
 skyvane::sim::Simulator* builtin_simulator() { return host().sim.get(); }
+
+BuiltinTables builtin_tables() { return {host().clients.size(), host().event_names.size()}; }
 
 std::unique_ptr<Backend> make_builtin_backend() { return std::make_unique<BuiltinBackend>(); }
 
