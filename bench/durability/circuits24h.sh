@@ -28,8 +28,10 @@ mkdir -p "$out/run"
 rm -f "$out/telemetry.csv" "$out/rss.csv"
 plan=$here/bench/durability/ksfo-circuits-forever.txt
 # The program writes its session log and settings where it runs.
+# Unlimited fuel: the jet's approach load lasts under five hours of circuits, and a jet getting
+# lighter lands differently; the run is to show what changes with time alone.
 (cd "$out/run" && exec "$skyvane" --headless --fast --aircraft "$aircraft" --airport KSFO --runway 28R \
-    --plan "$plan" --duration "$duration" --telemetry "$out/telemetry.csv") \
+    --unlimited-fuel --plan "$plan" --duration "$duration" --telemetry "$out/telemetry.csv") \
     > "$out/console.txt" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' INT TERM

@@ -400,6 +400,7 @@ bool apply(sim::Simulator& s, const BuiltinStart& c)
     w.turbulence_seed = c.seed;
     s.set_weather(w);
     s.set_traffic_enabled(c.traffic);
+    s.set_fuel_unlimited(c.unlimited_fuel);
     s.set_simulation_rate(c.simulation_rate);
     if (host().on_start) host().on_start(s);
     if (c.on_ground) {
