@@ -1,7 +1,7 @@
 #!/bin/sh
 # Durability run: the jet flies touch-and-go circuits on KSFO 28R for 24 simulated hours
 # (--fast), while the resident memory of the process is sampled every few seconds of wall time
-# and tied to the simulated time of the newest telemetry row. Afterwards the touchdowns of the
+# and tied to the simulated time of the newest telemetry row, with its open descriptors and threads. Afterwards the touchdowns of the
 # first and of the last simulated hour are compared (distance past the threshold, sink, offset
 # from the centre line).
 #
@@ -9,7 +9,7 @@
 #
 # Environment: SKYVANE_BUILD (default build/dev), OUT (default build/durability),
 # SAMPLE_S (wall seconds between samples, default 1: the run takes minutes), AIRCRAFT (default b747).
-# Writes OUT/rss.csv (wall_s,sim_s,rss_kb), OUT/telemetry.csv, OUT/landings.txt and prints
+# Writes OUT/rss.csv (wall_s,sim_s,rss_kb,fds,threads), OUT/telemetry.csv, OUT/landings.txt and prints
 # the summary (also OUT/summary.txt). Not part of CI.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -44,10 +44,12 @@ sim_now() {
 }
 
 start=$(date +%s)
-echo "wall_s,sim_s,rss_kb" > "$out/rss.csv"
+echo "wall_s,sim_s,rss_kb,fds,threads" > "$out/rss.csv"
 while kill -0 $pid 2>/dev/null; do
     rss=$(awk '/^VmRSS:/ {print $2}' /proc/$pid/status 2>/dev/null || true)
-    [ -n "$rss" ] && echo "$(( $(date +%s) - start )),$(sim_now),$rss" >> "$out/rss.csv"
+    threads=$(awk '/^Threads:/ {print $2}' /proc/$pid/status 2>/dev/null || true)
+    fds=$(ls /proc/$pid/fd 2>/dev/null | wc -l)
+    [ -n "$rss" ] && echo "$(( $(date +%s) - start )),$(sim_now),$rss,$fds,$threads" >> "$out/rss.csv"
     sleep "$sample_s"
 done
 status=0

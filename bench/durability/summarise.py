@@ -20,7 +20,8 @@ AT = re.compile(r"^\s+at ([\d.]+) s")
 
 def rss_samples(path):
     with open(path) as f:
-        return [(float(r["wall_s"]), float(r["sim_s"] or 0), int(r["rss_kb"])) for r in csv.DictReader(f)]
+        return [(float(r["wall_s"]), float(r["sim_s"] or 0), int(r["rss_kb"]), int(r.get("fds") or 0),
+                 int(r.get("threads") or 0)) for r in csv.DictReader(f)]
 
 
 def landings(path):
@@ -70,6 +71,10 @@ def main():
             sxx = sum((x - mx) ** 2 for x in xs)
             slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx if sxx else 0.0
             print(f"RSS trend after the first hour:     {slope:+.1f} kB per simulated hour")
+        print(f"open descriptors after the first hour / at the end / most: "
+              f"{first_hour[3]} / {last[3]} / {max(s[3] for s in samples)}")
+        print(f"threads after the first hour / at the end / most:          "
+              f"{first_hour[4]} / {last[4]} / {max(s[4] for s in samples)}")
     ls = landings(landings_path)
     end = max([duration] + [l["t"] for l in ls])
     print(f"touchdowns: {len(ls)}")

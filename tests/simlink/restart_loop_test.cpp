@@ -40,9 +40,13 @@ constexpr int RECONNECT_TICKS = 5;
 // A position the data report differs from the simulator's by less than one tick of flight
 // (100 kt is 5 m per tick); stale data would lag by many ticks.
 constexpr double POSITION_FRESH_M = 10.0;
+// Between two changes of the targets (about 70 s of flight, six quits) the light single completes
+// the turn and makes more than this much of the 500 ft (it makes 350 to 430 ft: the climb's capture
+// closes in exponentially, and each return starts trimmed for level flight).
+constexpr double HEADING_REACHED_DEG = 3.0;
+constexpr double STEP_MADE_FT = 300.0;
 // Where the aircraft must be once the last targets have had time to be flown.
 constexpr double FINAL_ALTITUDE_FT = 60.0;
-constexpr double FINAL_HEADING_DEG = 3.0;
 // Heap in use may move with allocator caching and the bounded histories (the recent rows of the
 // landing report), never with the number of restarts: 100 leaked connections of about 60
 // registrations each would be far above this.
@@ -144,6 +148,12 @@ TEST_F(SimulatorRestarts, AHundredQuitsMidFlightEachReconnectAndTheAutopilotFlie
     for (int i = 0; i < RESTARTS; ++i) {
         SCOPED_TRACE("restart " + std::to_string(i + 1));
         if (i % NEW_TARGETS_EVERY == 0) {
+            // The targets set six restarts ago have been flown to, quits and all: the turn
+            // completed, most of the climb or descent made.
+            if (i > 0) {
+                EXPECT_LT(std::fabs(headingdiff(app->heading, app->targetheading)), HEADING_REACHED_DEG);
+                EXPECT_LT(std::fabs(app->altitudeft - app->targetaltitude / FEET), STEP_FT - STEP_MADE_FT);
+            }
             const bool up = (i / NEW_TARGETS_EVERY) % 2 == 0;
             app->targetheading = addheadings(app->targetheading, up ? TURN_DEG : -TURN_DEG);
             app->targetaltitude = (base_ft + (up ? STEP_FT : 0.0)) * FEET;
@@ -205,7 +215,7 @@ TEST_F(SimulatorRestarts, AHundredQuitsMidFlightEachReconnectAndTheAutopilotFlie
     // The last targets are flown to after the last return.
     fly(120.0);
     EXPECT_NEAR(app->altitudeft, app->targetaltitude / FEET, FINAL_ALTITUDE_FT);
-    EXPECT_LT(std::fabs(headingdiff(app->heading, app->targetheading)), FINAL_HEADING_DEG);
+    EXPECT_LT(std::fabs(headingdiff(app->heading, app->targetheading)), HEADING_REACHED_DEG);
     EXPECT_LT(data_lag_m(), POSITION_FRESH_M);
 
     const long heap_growth = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap_after_first_ten);
