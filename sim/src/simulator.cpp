@@ -409,12 +409,14 @@ void Simulator::Impl::one_step() {
     }
   }
   // Fuel burn; the engines stop when the tanks are dry.
-  double burn_kg = 0;
-  for (int i = 0; i < ac.engine.count; ++i) burn_kg += last_forces.fuel_kgps[i] * dt;
-  fuel_gal = std::max(0.0, fuel_gal - burn_kg / (ac.fuel_density_lbpgal * kLbToKg));
-  if (fuel_gal <= 0.0)
-    for (int i = 0; i < kMaxEngines; ++i) in.engine_on[i] = false;
-  ms = mass_state(ac, fuel_gal);
+  if (!fuel_unlimited) {
+    double burn_kg = 0;
+    for (int i = 0; i < ac.engine.count; ++i) burn_kg += last_forces.fuel_kgps[i] * dt;
+    fuel_gal = std::max(0.0, fuel_gal - burn_kg / (ac.fuel_density_lbpgal * kLbToKg));
+    if (fuel_gal <= 0.0)
+      for (int i = 0; i < kMaxEngines; ++i) in.engine_on[i] = false;
+    ms = mass_state(ac, fuel_gal);
+  }
 
   sim_time_s += dt;
   clock.zulu_seconds += dt;
@@ -705,6 +707,8 @@ std::optional<std::string> Simulator::metar_at(std::string_view icao) const {
   return make_metar(impl_->weather, a->icao, a->elevation_ft * kFtToM,
                     day_of_month(impl_->clock.year, impl_->clock.day_of_year), impl_->clock.zulu_seconds);
 }
+
+void Simulator::set_fuel_unlimited(bool on) { impl_->fuel_unlimited = on; }
 
 void Simulator::set_traffic_enabled(bool on) {
   impl_->traffic_enabled = on;

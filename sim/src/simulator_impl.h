@@ -38,6 +38,7 @@ struct Simulator::Impl {
   TurbulenceState turb;
   TrafficModel traffic;
   bool traffic_enabled = true;
+  bool fuel_unlimited = false;
   int traffic_counter = 0;
   double traffic_plan_timer = 0;
 

@@ -74,6 +74,8 @@ const char* frame_usage()
            "  --wind DIR/KT           wind from DIR degrees true at KT knots\n"
            "  --turbulence none|light|moderate|severe\n"
            "  --seed N                seed of turbulence and traffic\n"
+           "  --unlimited-fuel        the built-in aircraft's tanks never empty, its mass stays as\n"
+           "                          loaded (for runs of many hours)\n"
            "  --navdata DIR           navigation data from DIR/AIRAC (or DIR, an AIRAC folder); a\n"
            "                          name not found here is a shipped region: --navdata Honolulu\n"
            "                          (default: ./AIRAC, else the shipped San Francisco Bay region)\n"
@@ -209,6 +211,8 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
                 error = "--turbulence: expected none, light, moderate or severe, got '" + v + "'";
                 return false;
             }
+        } else if (arg == "--unlimited-fuel") {
+            o.unlimited_fuel = true;
         } else if (arg == "--seed") {
             if (!value(v)) return false;
             // Digits only: strtoull would take " -1" (blanks, then a sign) and clamp what does

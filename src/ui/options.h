@@ -28,6 +28,7 @@ struct FrameOptions {
     double wind_from_deg = 0, wind_kt = 0;
     TurbulenceOption turbulence = TurbulenceOption::none;
     std::uint64_t seed = 1;
+    bool unlimited_fuel = false;
     std::string navdata;  // folder holding AIRAC (or the AIRAC folder); empty: ./AIRAC, else shipped
     std::string telemetry;  // CSV file, one row per control cycle; empty: none
     std::vector<std::string> exec;  // command lines run in order once the module has initialised

@@ -186,6 +186,7 @@ bool configure_builtin_start(const FrameOptions& o, std::string& error)
         case TurbulenceOption::severe: start.turbulence = sc::BuiltinTurbulence::severe; break;
     }
     start.seed = o.seed;
+    start.unlimited_fuel = o.unlimited_fuel;
     sc::builtin_configure(start);
 
     const double lat = start.latitude_deg, lon = start.longitude_deg;

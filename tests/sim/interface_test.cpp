@@ -228,6 +228,33 @@ TEST(Variables, UnitsConvertAndUnknownNamesOrUnitsAreReported) {
   EXPECT_NEAR(sim.state().throttle[0], 0.55, 1e-12);
 }
 
+// Ten minutes of cruise with the tanks as they are and with unlimited fuel: both burn, only the
+// first gets lighter.
+TEST(Fuel, UnlimitedTanksKeepTheQuantityAndTheMassWhileTheEnginesBurn) {
+  constexpr double kCruiseS = 600.0;
+  for (bool unlimited : {false, true}) {
+    SCOPED_TRACE(unlimited ? "unlimited" : "as loaded");
+    Simulator sim;
+    sim.set_traffic_enabled(false);
+    sim.set_fuel_unlimited(unlimited);
+    ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 5000, 90, 102));
+    const double fuel0 = *sim.get_variable("FUEL TOTAL QUANTITY", "Gallons");
+    const double weight0 = *sim.get_variable("TOTAL WEIGHT", "Pounds");
+    for (int i = 0; i < static_cast<int>(kCruiseS); ++i) sim.advance(1.0);
+    EXPECT_GT(*sim.get_variable("ENG FUEL FLOW GPH:0", "Gallons per hour"), 3.0);
+    const double burnt_gal = fuel0 - *sim.get_variable("FUEL TOTAL QUANTITY", "Gallons");
+    const double lighter_lb = weight0 - *sim.get_variable("TOTAL WEIGHT", "Pounds");
+    if (unlimited) {
+      EXPECT_EQ(burnt_gal, 0.0);
+      EXPECT_EQ(lighter_lb, 0.0);
+    } else {
+      // About 8 gal/h at this power: more than one gallon in ten minutes, six pounds each.
+      EXPECT_GT(burnt_gal, 1.0);
+      EXPECT_NEAR(lighter_lb, burnt_gal * 6.0, 0.5);
+    }
+  }
+}
+
 TEST(Weather, MetarIsBuiltFromTheWeatherState) {
   Simulator sim;
   sim.world().add_airport({"EDDN", "Nuremberg", 49.4987, 11.078, 1046});

@@ -156,6 +156,10 @@ class Simulator {
 
   // AI traffic around the airports nearest the user aircraft (re-planned as the user moves on).
   void set_traffic_enabled(bool on);
+  // Tanks that never empty: the engines burn (the fuel flow is reported) but the quantity, and with
+  // it the mass, stays as loaded. For long unattended runs, which would otherwise end when the tanks
+  // run dry, with the handling changing all along as the aircraft gets lighter.
+  void set_fuel_unlimited(bool on);
   // Objects of a kind within radius_m of the user aircraft (kind User: the user aircraft alone).
   std::vector<TrafficObject> objects_within(ObjectKind kind, double radius_m) const;
   std::optional<TrafficObject> object(std::uint32_t id) const;

@@ -38,6 +38,7 @@ struct BuiltinStart {
     std::uint64_t seed = 1;      // turbulence and traffic
     double simulation_rate = 1.0;
     bool traffic = true;
+    bool unlimited_fuel = false;  // the tanks never empty (Simulator::set_fuel_unlimited)
 };
 
 // The configuration the next start uses. Does not touch a running simulator.

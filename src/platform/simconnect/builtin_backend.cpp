@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/simconnect/tables.h"
 #include "platform/simconnect/units.h"
 #include "sim/simulator.h"
 
@@ -399,6 +400,7 @@ bool apply(sim::Simulator& s, const BuiltinStart& c)
     w.turbulence_seed = c.seed;
     s.set_weather(w);
     s.set_traffic_enabled(c.traffic);
+    s.set_fuel_unlimited(c.unlimited_fuel);
     s.set_simulation_rate(c.simulation_rate);
     if (host().on_start) host().on_start(s);
     if (c.on_ground) {
@@ -507,6 +509,8 @@ bool builtin_pilot_save_flight()
 }
 
 skyvane::sim::Simulator* builtin_simulator() { return host().sim.get(); }
+
+BuiltinTables builtin_tables() { return {host().clients.size(), host().event_names.size()}; }
 
 std::unique_ptr<Backend> make_builtin_backend() { return std::make_unique<BuiltinBackend>(); }
 

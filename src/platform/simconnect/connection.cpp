@@ -18,6 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/simconnect/backend.h"
 #include "platform/simconnect/simconnect.h"
+#include "platform/simconnect/tables.h"
 
 namespace sc {
 namespace {
@@ -411,6 +412,24 @@ Connection* usable(Handle h)
 }
 
 }  // namespace
+
+std::size_t connections_held() { return live.size() + closing.size(); }
+
+ConnectionTables connection_tables(Handle handle)
+{
+    ConnectionTables t;
+    Connection* c = find(handle);
+    if (!c) return t;
+    t.definitions = c->definitions.size();
+    for (const auto& [id, d] : c->definitions) t.datums += d.datums.size();
+    t.requests = c->requests.size();
+    t.events = c->events.size();
+    t.groups = c->group_priority.size();
+    t.subscriptions = c->subscriptions.size();
+    t.queued = c->queue.size();
+    return t;
+}
+
 }  // namespace sc
 
 using namespace sc;

@@ -20,6 +20,7 @@
 #include "platform/simconnect/flightgear/flightgear.h"
 #include "platform/simconnect/flightgear/net.h"
 #include "platform/simconnect/simconnect.h"
+#include "platform/simconnect/tables.h"
 #include "records.h"
 
 namespace {
@@ -620,6 +621,123 @@ TEST_F(FlightGearBackend, StreamLossStopsCommandingThenTheNextOpenReconnectsAndR
                        "Restarted aircraft";
         return false;
     }));
+}
+
+// Entries of a /proc/self directory: the open descriptors, the threads.
+std::size_t entries(const char* dir)
+{
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++n;
+    return n;
+}
+
+TEST_F(FlightGearBackend, TwentyCutsEachStopCommandingAndEachRestartReconnectsWithNothingLeftBehind)
+{
+    constexpr int CUTS = 20;
+    // The stream stops for this many ticks: beyond the 2 s of the stream timeout, varied.
+    constexpr int SILENT_TICKS[] = {22, 25, 31, 40};
+    // A restarted FlightGear's clock starts again near zero.
+    constexpr double RESTART_CLOCK_S = 3.0;
+
+    auto register_and_command = [&](double aileron) {
+        SimConnect_SubscribeToSystemEvent(h, 4, "SimStop");
+        SimConnect_SubscribeToSystemEvent(h, 2, "1sec");
+        SimConnect_AddToDataDefinition(h, 100, "Plane Altitude", "Feet");
+        SimConnect_AddToDataDefinition(h, 1, "TITLE", nullptr, sc::DataType::stringv);
+        SimConnect_AddToDataDefinition(h, 3, "Aileron Position", "Percent");
+        SimConnect_SetDataOnSimObject(h, 3, 0, 0, 1, 8, &aileron);
+    };
+    auto title = [&] {
+        got.clear();
+        SimConnect_RequestDataOnSimObject(h, 1, 1, sc::object_id_user, sc::Period::once);
+        SimConnect_CallDispatch(h, collect, &got);
+        for (const Got& g : got)
+            if (g.kind() == sc::RecvKind::simobject_data && g.as<sc::RecvSimObjectData>().request_id == 1)
+                return std::string(reinterpret_cast<const char*>(g.as<sc::RecvSimObjectData>().data()));
+        return std::string{};
+    };
+
+    fake->set("/position/altitude-ft", 1000);
+    telnet->set_property("/sim/description", "First start");
+    connect();
+    register_and_command(10);
+    tick();
+    EXPECT_DOUBLE_EQ(read_once(100), 1000);
+    EXPECT_TRUE(eventually([&] { return title() == "First start"; }));
+    const std::size_t fds = entries("/proc/self/fd");
+    const std::size_t threads = entries("/proc/self/task");
+    const sc::ConnectionTables tables = sc::connection_tables(h);
+    sc::take_log_lines();
+    const std::uint16_t telnet_port = telnet->port();
+
+    for (int cut = 1; cut <= CUTS; ++cut) {
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        // Flying along, commanded: every tick sends the control vector.
+        for (int i = 0; i < 5; ++i) tick();
+        ASSERT_FALSE(fake->take_controls().empty());
+
+        // The stream stops and the telnet interface goes with FlightGear.
+        telnet.reset();
+        got.clear();
+        const int silent = SILENT_TICKS[cut % std::size(SILENT_TICKS)];
+        for (int i = 0; i < silent; ++i) tick(false);
+        auto ids = events_received();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 4u), 1) << "one SimStop";
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Got& g) { return g.kind() == sc::RecvKind::quit; }), 1);
+        fake->take_controls();
+        tick(false);
+        EXPECT_TRUE(fake->take_controls().empty()) << "no control packet after the stream stopped";
+        EXPECT_FALSE(sc::flightgear_stats().connected);
+        SimConnect_Close(h);
+        h = nullptr;
+        EXPECT_EQ(sc::connections_held(), 0u);
+
+        // While FlightGear is away every open fails.
+        for (int i = 0; i < 3; ++i) {
+            platform::clock_tick();
+            EXPECT_TRUE(FAILED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
+            EXPECT_EQ(h, nullptr);
+        }
+
+        // It restarts: a new telnet interface on the same port, its clock from the start, the
+        // aircraft elsewhere; the next open connects and the new registration reads its data.
+        const std::string name = "Restart " + std::to_string(cut);
+        telnet = std::make_unique<TelnetStub>(false, telnet_port);
+        telnet->set_property("/sim/description", name);
+        const double alt_ft = 1000.0 + 100.0 * cut;
+        fake->set("/position/altitude-ft", alt_ft);
+        fake->set("/sim/time/elapsed-sec", RESTART_CLOCK_S);
+        fake->send_line(port);
+        ASSERT_TRUE(sc::flightgear_wait_for_datagram(1000));
+        ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&h, "Skyvane", nullptr, 0, nullptr, 0)));
+        register_and_command(10.0 + cut);
+        tick();
+        EXPECT_TRUE(sc::flightgear_stats().connected);
+        EXPECT_DOUBLE_EQ(read_once(100), alt_ft);
+        EXPECT_DOUBLE_EQ(control_field(last_controls(), "aileron"), (10.0 + cut) / 100.0);
+        EXPECT_TRUE(eventually([&] { return title() == name; }));
+        // The clock starting again is the new session's clock, not a jump back of the old one:
+        // the one-second event comes at its next whole second.
+        got.clear();
+        for (int i = 0; i < 15; ++i) tick();
+        ids = events_received();
+        EXPECT_GE(std::count(ids.begin(), ids.end(), 2u), 1) << "1sec after the restart";
+        EXPECT_EQ(sc::connections_held(), 1u);
+        EXPECT_EQ(sc::connection_tables(h).datums, tables.datums);
+        EXPECT_EQ(sc::connection_tables(h).subscriptions, tables.subscriptions);
+    }
+
+    // Nothing of the twenty sessions stays open: no socket, no telnet worker.
+    EXPECT_TRUE(eventually([&] { return entries("/proc/self/fd") <= fds && entries("/proc/self/task") <= threads; }))
+        << entries("/proc/self/fd") << " descriptors (" << fds << " before), "
+        << entries("/proc/self/task") << " threads (" << threads << " before)";
+    int stopped = 0, connected = 0;
+    for (const std::string& l : sc::take_log_lines()) {
+        if (l.find("commanding stopped") != std::string::npos) ++stopped;
+        if (l.find("FlightGear: connected") != std::string::npos) ++connected;
+    }
+    EXPECT_EQ(stopped, CUTS);
+    EXPECT_EQ(connected, CUTS);
 }
 
 TEST_F(FlightGearBackend, GarbageDatagramsAreDroppedCountedAndReportedOnceASecond)
