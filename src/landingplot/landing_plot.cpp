@@ -1,6 +1,10 @@
 #include "landingplot/landing_plot.h"
 
 #include <QApplication>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImageWriter>
@@ -428,6 +432,12 @@ ChartApplication::ChartApplication()
 {
     if (QCoreApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime directory and warns on standard error without one (services,
+    // CI and root shells often have none): the same as the program's own start provides.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = "/tmp/skyvane-runtime-" + QByteArray::number(static_cast<qulonglong>(::getuid()));
+        if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) qputenv("XDG_RUNTIME_DIR", dir);
+    }
     own_ = std::make_unique<QApplication>(app_argc, app_argv);
 }
 
