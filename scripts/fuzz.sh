@@ -47,7 +47,7 @@ run_one() {  # run_one TARGET SECONDS
   (cd build/fuzz && ./tests/fuzz/"${t}"_fuzz -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
     -max_len=16384 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$root/$artifacts/" "$root/$work") >"$log" 2>&1 || status=$?
   # The last status line carries the totals: "#N DONE cov: C ft: F corp: ..."; the final stats the rest.
-  grep -E '^#[0-9]+ +(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true
+  grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
   if [ $status -ne 0 ]; then
     echo "!! $t: the fuzzer stopped with status $status; see $log and $artifacts/" >&2

@@ -18,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = [] {
         headless = true;          // a message box answers at once
         writedebugfile = false;   // the session log would grow by the unreadable keys of every input
+        // The loader writes the file back (the aircraft section completed); an fsync per input would
+        // make the disk, not the parser, the limit. The writes themselves still happen.
+        platform::profile::FileIo io = platform::profile::default_file_io();
+        io.fsync = [](int) { return 0; };
+        platform::profile::set_file_io(io);
         return true;
     }();
     (void)ready;
