@@ -3,6 +3,8 @@
 # so a second run costs a dpkg query and nothing else.
 set -euo pipefail
 
+# clang, libclang-rt-14-dev: the libFuzzer targets (scripts/fuzz.sh), whose corpora scripts/test.sh
+# replays.
 # libqt6opengl6-dev: the Qt Charts CMake package asks for Qt6OpenGL, which qt6-charts-dev does not
 # pull in.
 packages=(
@@ -13,6 +15,7 @@ packages=(
   libpugixml-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

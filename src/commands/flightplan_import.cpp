@@ -534,19 +534,10 @@ int read_xml_firsttag(const char* tag, int start, const char* path, char* out)
     return next;
 }
 
-bool convert_flightplan_file(const std::string& path, ImportHeader header, double cruising_speed_kt,
+// The conversion proper, after the file has been read and parsed; `path` names it in messages.
+static bool convert_document(const std::string& path, const Document& doc, ImportHeader header, double cruising_speed_kt,
                              ImportedPlan& plan, std::string* error)
 {
-    plan = ImportedPlan{};
-    std::string local;
-    if (!error) error = &local;
-    error->clear();
-    if (path.empty()) {
-        *error = "no import file chosen";
-        return false;
-    }
-    Document doc;
-    if (!doc.openFile(path, error)) return false;
     const bool fg = std::strcmp(doc.root().name(), "PropertyList") == 0;
     const bool ok = fg ? convert_fg_route(path, doc, header, cruising_speed_kt, plan, error)
                        : convert_pln(path, doc, header, cruising_speed_kt, plan, error);
@@ -563,6 +554,34 @@ bool convert_flightplan_file(const std::string& path, ImportHeader header, doubl
         return false;
     }
     return true;
+}
+
+bool convert_flightplan_file(const std::string& path, ImportHeader header, double cruising_speed_kt,
+                             ImportedPlan& plan, std::string* error)
+{
+    plan = ImportedPlan{};
+    std::string local;
+    if (!error) error = &local;
+    error->clear();
+    if (path.empty()) {
+        *error = "no import file chosen";
+        return false;
+    }
+    Document doc;
+    if (!doc.openFile(path, error)) return false;
+    return convert_document(path, doc, header, cruising_speed_kt, plan, error);
+}
+
+bool convert_flightplan_text(std::string_view bytes, const std::string& name, ImportHeader header,
+                             double cruising_speed_kt, ImportedPlan& plan, std::string* error)
+{
+    plan = ImportedPlan{};
+    std::string local;
+    if (!error) error = &local;
+    error->clear();
+    Document doc;
+    if (!doc.parse(bytes, name, error)) return false;
+    return convert_document(name, doc, header, cruising_speed_kt, plan, error);
 }
 
 bool import_flightplan_file(const std::string& path, ImportHeader header, std::string* error)

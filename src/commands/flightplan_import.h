@@ -10,6 +10,7 @@
 // one error "FILE:LINE: reason".
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/interpreter.h"
@@ -38,6 +39,10 @@ struct ImportedPlan {
 // lines. False with `error` set ("FILE:LINE: reason") when the file is refused.
 bool convert_flightplan_file(const std::string& path, ImportHeader header, double cruising_speed_kt,
                              ImportedPlan& plan, std::string* error);
+// The same for a file already in memory (`bytes`, its whole content); `name` stands for the file in
+// the messages.
+bool convert_flightplan_text(std::string_view bytes, const std::string& name, ImportHeader header,
+                             double cruising_speed_kt, ImportedPlan& plan, std::string* error);
 
 // Imports the file at `path` into the line table of `app`: converts it (with `cruising_speed`),
 // replies "Importing FILE." and the Part's progress lines on the console, sets fplinecount,

@@ -3,7 +3,7 @@
 // landing roll-out, into-wind aileron on the ground, and the parking brake that keeps an aircraft
 // where a landing or a taxi stopped it.
 
-struct Autopilot;
+class Autopilot;
 
 // The heading to fly (deg, in the present heading convention: true while use_trueheadings) to
 // roll along the line through (lat_deg, lon_deg) with the true course course_true_deg: the

@@ -1,8 +1,9 @@
 // The user's GPS fixes, "gpsdef_earth.cfg": free-format lines between BEGIN_GPSFIX and END_GPSFIX,
 // each "name longitude latitude altitude_ft" (longitude first, decimal degrees), anything after the
-// fourth field ignored.
+// fourth field ignored. A fix whose position is off the globe is left out.
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,11 +83,17 @@ bool load_user_fixes(const std::string& path)
             if (!in_block || fixindexmax >= MAX_FIXES) continue;
             navtext::Field fields[fix_fields];
             if (split_fields(line, fields, fix_fields) < fix_fields) continue;
+            // A fix off the globe (most often longitude and latitude swapped: the file has longitude
+            // first) would be flown to as a position that does not exist; it is left out, as the
+            // loaders of the other navigation files leave out their records beyond navlimits.
+            const double lon = navtext::number(fields[1]);
+            const double lat = navtext::number(fields[2]);
+            if (std::fabs(lat) > navlimits::lat_max_deg || std::fabs(lon) > navlimits::lon_max_deg) continue;
             NAVAID_INDEX& f = fix[fixindexmax];
             f = NAVAID_INDEX{};
             navtext::copy_text(f.ident, sizeof f.ident, fields[0]);
-            f.lon = navtext::number(fields[1]);
-            f.lat = navtext::number(fields[2]);
+            f.lon = lon;
+            f.lat = lat;
             f.alt = navtext::number(fields[3]);
             f.freq = 0.0;
             f.temporary = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -692,3 +693,31 @@ TEST(XmlReader, OpenCountFetchAttributeText)
 }
 
 }  // namespace
+
+TEST_F(FlightplanImport, FromMemoryAsFromTheFile)
+{
+    for (const char* name : {"ksfo-koak.pln", "ksfo-ksjc-4wp.pln", "sfbay-route.xml"}) {
+        const std::string path = plans_dir + name;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (ImportHeader header : {ImportHeader::plane, ImportHeader::heli, ImportHeader::none}) {
+            ImportedPlan from_file, from_memory;
+            std::string file_error, memory_error;
+            ASSERT_TRUE(convert_flightplan_file(path, header, 110.0, from_file, &file_error)) << file_error;
+            ASSERT_TRUE(convert_flightplan_text(bytes, path, header, 110.0, from_memory, &memory_error))
+                << memory_error;
+            EXPECT_EQ(from_memory.lines, from_file.lines) << name;
+            EXPECT_EQ(from_memory.replies, from_file.replies) << name;
+            EXPECT_EQ(from_memory.departure, from_file.departure);
+            EXPECT_EQ(from_memory.destination, from_file.destination);
+            EXPECT_EQ(from_memory.cruise_altitude_ft, from_file.cruise_altitude_ft);
+        }
+    }
+    // Malformed XML is refused with the name standing for the file and the line of the fault.
+    ImportedPlan plan;
+    std::string error;
+    EXPECT_FALSE(convert_flightplan_text("<SimBase.Document>\n<FlightPlan.FlightPlan>\n</Oops>",
+                                         "memory.pln", ImportHeader::none, 110.0, plan, &error));
+    EXPECT_EQ(error.rfind("memory.pln:3:", 0), 0u) << error;
+    EXPECT_TRUE(plan.lines.empty());
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,6 +161,17 @@ TEST(FlightGearMap, ExpressionsAndBcd)
     EXPECT_DOUBLE_EQ(evaluate(find_variable(*m, "doy")->value, line, controls, states), 61);  // leap year
     line[idx("/y")] = 2023;
     EXPECT_DOUBLE_EQ(evaluate(find_variable(*m, "doy")->value, line, controls, states), 60);
+    // A damaged line's calendar is no date (0), whatever the numbers: beyond int, negative, NaN.
+    for (double y : {2.4004e10, -2.4004e10, -1.0, std::nan("")}) {
+        line[idx("/y")] = y;
+        EXPECT_DOUBLE_EQ(evaluate(find_variable(*m, "doy")->value, line, controls, states), 0.0) << y;
+    }
+    line[idx("/y")] = 2023;
+    line[idx("/m")] = 1e300;
+    EXPECT_DOUBLE_EQ(evaluate(find_variable(*m, "doy")->value, line, controls, states), 0.0);
+    line[idx("/m")] = 3;
+    line[idx("/d")] = -3e9;
+    EXPECT_DOUBLE_EQ(evaluate(find_variable(*m, "doy")->value, line, controls, states), 0.0);
 
     EXPECT_DOUBLE_EQ(bcd_mhz(0x11090), 110.90);
     EXPECT_DOUBLE_EQ(bcd_mhz(0x1090), 110.90);  // the short form without the leading 1

@@ -21,6 +21,7 @@
 #include "platform/simconnect/flightgear/flightgear.h"
 #include "platform/simconnect/flightgear/mapping.h"
 #include "platform/simconnect/flightgear/net.h"
+#include "platform/simconnect/flightgear/replies.h"
 #include "platform/simconnect/flightgear/telnet_worker.h"
 #include "platform/simconnect/units.h"
 
@@ -58,23 +59,6 @@ std::string format_value(double v)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
-}
-
-// A whole field as a finite number.
-bool parse_field(const char* b, const char* e, double* v)
-{
-    while (b < e && (*b == ' ' || *b == '\t')) ++b;
-    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
-    if (b == e || e - b > 63) return false;
-    // Decimal notation only: strtod would also take hexadecimal, "inf" and "nan".
-    for (const char* c = b; c < e; ++c)
-        if (!std::strchr("0123456789+-.eE", *c)) return false;
-    char buf[64];
-    std::memcpy(buf, b, static_cast<std::size_t>(e - b));
-    buf[e - b] = '\0';
-    char* end = nullptr;
-    *v = std::strtod(buf, &end);
-    return end == buf + (e - b) && std::isfinite(*v);
 }
 
 double distance_m(double lat1, double lon1, double lat2, double lon2)
@@ -216,38 +200,20 @@ struct Link : LinkState {
 
     void take(const std::string& datagram, std::uint64_t now_ms)
     {
-        // One line per datagram; a trailing line end is allowed.
-        std::string_view text(datagram);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-        const std::size_t n = map->stream.size();
-        std::vector<double> values;
-        values.reserve(n);
-        std::size_t fields = 1;
-        for (char c : text) fields += c == ',';
-        bool count_ok = fields == n && text.find('\n') == std::string_view::npos && !text.empty();
-        if (!count_ok) {
+        std::string seq;
+        switch (parse_state_line(datagram, map->stream.size(), map->clock_index, line, seq)) {
+        case LineFault::field_count:
             ++stats.dropped;
             ++stats.dropped_field_count;
             ++window_field_count;
             return;
+        case LineFault::not_finite:
+            ++stats.dropped;
+            ++stats.dropped_not_finite;
+            ++window_not_finite;
+            return;
+        case LineFault::none: break;
         }
-        const char* p = text.data();
-        const char* end = text.data() + text.size();
-        std::string seq;
-        for (std::size_t i = 0; i < n; ++i) {
-            const char* q = std::find(p, end, ',');
-            double v;
-            if (!parse_field(p, q, &v)) {
-                ++stats.dropped;
-                ++stats.dropped_not_finite;
-                ++window_not_finite;
-                return;
-            }
-            if (static_cast<int>(i) == map->clock_index) seq.assign(p, q);
-            values.push_back(v);
-            p = q + 1;
-        }
-        line = std::move(values);
         sequence = seq;
         have_line = true;
         last_line_ms = now_ms;
@@ -815,40 +781,19 @@ private:
         for (const Due& d : due) listener.system_event(d.e);
     }
 
-    static void collect_values(const pugi::xml_node& node, const std::string& prefix,
-                               std::map<std::string, std::string>& out)
-    {
-        for (pugi::xml_node c : node.children()) {
-            if (c.type() != pugi::node_element) continue;
-            std::string name = c.name();
-            int n = c.attribute("n").as_int(0);
-            if (n > 0) name += "[" + std::to_string(n) + "]";
-            std::string path = prefix.empty() ? name : prefix + "/" + name;
-            if (c.first_child().type() == pugi::node_element)
-                collect_values(c, path, out);
-            else
-                out[path] = c.text().as_string();
-        }
-    }
-
     static void read_traffic(Link& l, const std::string& doc)
     {
-        pugi::xml_document x;
-        if (!x.load_string(doc.c_str())) {
+        auto dumped = parse_traffic_dump(doc, l.map->traffic_nodes);
+        if (!dumped) {
             log_once("FlightGear: the traffic dump is not XML");
             return;
         }
         std::vector<TrafficObject> now;
         std::map<std::string, ObjectId> ids;
-        for (pugi::xml_node c : x.child("PropertyList").children()) {
-            std::string name = c.name();
-            if (std::find(l.map->traffic_nodes.begin(), l.map->traffic_nodes.end(), name) == l.map->traffic_nodes.end())
-                continue;
+        for (DumpedObject& d : *dumped) {
             TrafficObject o;
-            o.key = name + "[" + std::to_string(c.attribute("n").as_int(0)) + "]";
-            collect_values(c, "", o.values);
-            auto valid = o.values.find("valid");
-            if (valid != o.values.end() && (valid->second == "false" || valid->second == "0")) continue;
+            o.key = std::move(d.key);
+            o.values = std::move(d.values);
             auto known = l.traffic_ids.find(o.key);
             o.id = known != l.traffic_ids.end() ? known->second : l.next_traffic_id++;
             ids[o.key] = o.id;

@@ -362,7 +362,7 @@ struct Parser {
 double day_of_year_of(int year, int month, int day)
 {
     static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    if (month < 1 || month > 12 || day < 1 || day > 31) return 0.0;
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return 0.0;
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return before[month - 1] + day + (leap && month > 2 ? 1 : 0);
 }
@@ -370,6 +370,13 @@ double day_of_year_of(int year, int month, int day)
 double at(const std::vector<double>& v, int i)
 {
     return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : 0.0;
+}
+
+// A streamed calendar field (year, month, day) as a whole number; -1 for a value no calendar field
+// has (a damaged or hostile line: converting one beyond int to int would be undefined).
+int calendar_field(double v)
+{
+    return v >= 0.0 && v <= 1e6 ? static_cast<int>(v) : -1;
 }
 
 void chunk(std::ostringstream& x, const std::string& name, const std::string& type,
@@ -489,8 +496,8 @@ double evaluate(const Expression& e, const std::vector<double>& line, const std:
                 const std::vector<double>& states)
 {
     if (e.day_of_year)
-        return day_of_year_of(static_cast<int>(at(line, e.year)), static_cast<int>(at(line, e.month)),
-                                static_cast<int>(at(line, e.day)));
+        return day_of_year_of(calendar_field(at(line, e.year)), calendar_field(at(line, e.month)),
+                              calendar_field(at(line, e.day)));
     if (e.any) {
         for (const Term& t : e.terms) {
             const double v = t.source == Term::Source::property  ? at(line, t.index)

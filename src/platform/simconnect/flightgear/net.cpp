@@ -1,5 +1,7 @@
 #include "platform/simconnect/flightgear/net.h"
 
+#include "platform/simconnect/flightgear/replies.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -198,12 +200,7 @@ std::optional<std::string> TelnetClient::read_until(const std::string& end_marke
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms_);
     while (true) {
-        std::size_t p = buffer_.find(end_marker);
-        if (p != std::string::npos) {
-            std::string out = buffer_.substr(0, p + end_marker.size());
-            buffer_.erase(0, p + end_marker.size());
-            return out;
-        }
+        if (auto out = take_until(buffer_, end_marker)) return out;
         if (fd_ < 0) {
             if (error) *error = "telnet not connected";
             return std::nullopt;
@@ -231,8 +228,7 @@ std::optional<std::string> TelnetClient::read_line(std::string* error)
 {
     auto line = read_until("\n", error);
     if (!line) return std::nullopt;
-    while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
-    return line;
+    return take_line(*line);  // the text up to its LF, without the LF and the CRs before it
 }
 
 std::optional<std::string> TelnetClient::get(const std::string& path, std::string* error)
