@@ -8,22 +8,20 @@
 #include "ui/panel_state.h"
 
 namespace {
-// The word's text after one leading '+' that stands before a digit or a point ("+5"); from_chars
-// itself accepts only '-'.
-const char* number_start(const CommandLine& line, int i)
+// The text after one leading '+' that stands before a digit or a point ("+5"); from_chars itself
+// accepts only '-'.
+const char* number_start(std::string_view text)
 {
-    const char* s = line.word(i);
-    if (s[0] == '+' && ((s[1] >= '0' && s[1] <= '9') || s[1] == '.')) ++s;
+    const char* s = text.data();
+    if (text.size() > 1 && s[0] == '+' && ((s[1] >= '0' && s[1] <= '9') || s[1] == '.')) ++s;
     return s;
 }
 }  // namespace
 
 bool number_text(std::string_view text, double& value)
 {
-    const char* s = text.data();
-    const char* e = s + text.size();
-    // One leading '+' before a digit or a point ("+5"); from_chars itself accepts only '-'.
-    if (e - s > 1 && s[0] == '+' && ((s[1] >= '0' && s[1] <= '9') || s[1] == '.')) ++s;
+    const char* s = number_start(text);
+    const char* e = text.data() + text.size();
     double v = 0.0;
     const auto [end, ec] = std::from_chars(s, e, v, std::chars_format::general);
     if (ec != std::errc{} || end == s || end != e || !(std::fabs(v) <= MAX_ARGUMENT_MAGNITUDE)) return false;
@@ -40,8 +38,9 @@ bool arg_double(const CommandLine& line, int i, double& value)
 bool arg_int(const CommandLine& line, int i, int& value)
 {
     if (i < 0 || i >= line.count) return false;
-    const char* s = number_start(line, i);
-    const char* e = s + std::strlen(s);
+    const std::string_view text = line.word(i);
+    const char* s = number_start(text);
+    const char* e = text.data() + text.size();
     int v = 0;
     const auto [end, ec] = std::from_chars(s, e, v, 10);
     if (ec != std::errc{} || end == s || end != e) return false;

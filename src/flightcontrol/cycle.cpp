@@ -16,7 +16,6 @@
 #include "navdata/targets.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
-#include "ui/console.h"
 #include "ui/flight_record.h"
 #include "ui/frame_state.h"
 #include "ui/message_box.h"
@@ -84,7 +83,6 @@ void PreStep()
     currenttickcount = platform::clock_tickcount_ms();
     simtime = static_cast<double>(static_cast<std::int64_t>(currenttickcount - starttickcount)) /
               1000.0;
-    console_set_time(simtime);
     if (!simrunning) tickcount_laststop = currenttickcount;
     if (alertmode && simtime - alerttime > alertduration) alertmode = false;
 

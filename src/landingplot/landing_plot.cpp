@@ -190,6 +190,15 @@ QString stop_name(RunEnd end)
     return QStringLiteral("End of recording");
 }
 
+// The threshold as a dotted vertical line at 0 over the whole height axis.
+void add_threshold_line(QChart* chart, QValueAxis* x, QValueAxis* y)
+{
+    QLineSeries* threshold = line_series(QStringLiteral("Threshold"), reference_colour, 1.0, Qt::DotLine);
+    threshold->append(0.0, 0.0);
+    threshold->append(0.0, y->max());
+    attach(chart, threshold, x, y);
+}
+
 // (a) Height above ground over the distance to the threshold (nm, counting down to the right,
 // negative past it) from as far out as the final was flown, against the glide path.
 QChart* profile_chart(const TouchdownReport& td)
@@ -212,10 +221,7 @@ QChart* profile_chart(const TouchdownReport& td)
     glide->append(xr.hi, glide_height_m(-xr.hi * NM_TO_METERS) / FEET);
     glide->append(-aiming_point_m / NM_TO_METERS, 0.0);
     attach(chart, glide, x, y);
-    QLineSeries* threshold = line_series(QStringLiteral("Threshold"), reference_colour, 1.0, Qt::DotLine);
-    threshold->append(0.0, 0.0);
-    threshold->append(0.0, y->max());
-    attach(chart, threshold, x, y);
+    add_threshold_line(chart, x, y);
     QLineSeries* flown = line_series(QStringLiteral("Flown"), flown_colour, 2.0);
     for (const RunwayPathPoint& p : td.path) flown->append(-p.along_m / NM_TO_METERS, p.agl_m / FEET);
     attach(chart, flown, x, y);
@@ -251,10 +257,7 @@ QChart* flare_chart(const TouchdownReport& td)
     glide->append(xr.lo, glide_height_m(xr.lo) / FEET);
     glide->append(aiming_point_m, 0.0);
     attach(chart, glide, x, y);
-    QLineSeries* threshold = line_series(QStringLiteral("Threshold"), reference_colour, 1.0, Qt::DotLine);
-    threshold->append(0.0, 0.0);
-    threshold->append(0.0, y->max());
-    attach(chart, threshold, x, y);
+    add_threshold_line(chart, x, y);
     QLineSeries* flown = line_series(QStringLiteral("Flown"), flown_colour, 2.0);
     for (const RunwayPathPoint& p : td.path)
         if (p.along_m >= xr.lo - 100.0 && p.along_m <= xr.hi + 100.0) flown->append(p.along_m, p.agl_m / FEET);

@@ -26,13 +26,14 @@ std::string stdin_pending;  // a line read in part (at most MAX_LINE + 2 bytes: 
 std::size_t stdin_dropped = 0;  // bytes of an overlong line thrown away so far; 0: none
 bool stdin_open = true;
 bool time_prefix = true;
-double clock_s = 0.0;  // the simulated time the cycle last gave, s
+double (*clock_source)() = nullptr;  // the simulated time now, s
 
 // Standard output, headless: each line of the text (a reply may hold several, "\r\n" apart) on
 // its own line, after the simulated time unless that is off.
 void print_console_lines(const char* text)
 {
-    const std::string prefix = time_prefix ? console_time_prefix(clock_s) : std::string();
+    const std::string prefix =
+        time_prefix ? console_time_prefix(clock_source ? clock_source() : 0.0) : std::string();
     std::string out;
     const char* line = text;
     for (;;) {
@@ -95,10 +96,10 @@ void add_keyb_buffer(const char* text, int mode)
     if (headless) print_console_lines(text);
 }
 
-void console_set_time(double simtime_s)
+void console_set_clock(double (*now_s)())
 {
     std::lock_guard<std::mutex> guard(console_lock);
-    clock_s = simtime_s;
+    clock_source = now_s;
 }
 
 void console_set_time_prefix(bool on)

@@ -18,8 +18,11 @@ void add_keyb_buffer(const char* text, int mode);
 class QWidget;
 void console_set_panel(QWidget* panel);
 
-// The simulated time now, s (the cycle gives it at its start; replies from any thread use it).
-void console_set_time(double simtime_s);
+// Where the prefix takes the simulated time from (s): the program's start hands in a reader of
+// the cycle's clock, so the flight control never calls up into the console. Null: 0. Read by the
+// thread that writes the reply; replies from other threads are to take the published snapshot's
+// time once there is one.
+void console_set_clock(double (*now_s)());
 // Whether headless console lines on standard output begin with the simulated time (default on).
 void console_set_time_prefix(bool on);
 // "[00:02:31] " for 151.x s: the prefix of a headless console line written at that simulated time.

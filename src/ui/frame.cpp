@@ -376,6 +376,7 @@ int WinMain(const FrameOptions& options)
     sc::select_backend(options.sim.c_str());
     headless = options.headless;
     console_set_time_prefix(options.console_time);
+    console_set_clock([] { return simtime; });
     set_boxes_may_wait(false);  // until the event loop runs
     const std::filesystem::path start_dir = std::filesystem::current_path();
     const bool home_entered = enter_home_directory();

@@ -79,8 +79,7 @@ int main(int argc, char** argv)
     // ended by --duration before them would otherwise never say so).
     for (const std::string* plan : {&options.plan, &options.import_plan}) {
         if (plan->empty()) continue;
-        std::string bytes;
-        const platform::ReadResult read = platform::read_regular_file(*plan, platform::xml::max_file_bytes, bytes);
+        const platform::ReadResult read = platform::check_regular_file(*plan, platform::xml::max_file_bytes);
         if (!read) {
             std::fprintf(stderr, "skyvane: %s\n", read.message.c_str());
             return 1;

@@ -6,21 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "commands/arguments.h"
+
 namespace {
 
-// A whole text as a finite decimal number, or false: no blanks, no hexadecimal, the same
-// whatever the locale says about decimal points (strtod takes " 5", "0x10" and "1,5" in some).
-bool to_number(const std::string& text, double& value)
-{
-    const char* s = text.data();
-    const char* e = s + text.size();
-    if (e - s > 1 && s[0] == '+' && s[1] != '-') ++s;
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(s, e, v, std::chars_format::general);
-    if (s == e || ec != std::errc{} || end != e || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
+// A whole text as a finite decimal number, read as command arguments are: no blanks, no
+// hexadecimal, whatever the locale says about decimal points (strtod takes " 5", "0x10" and "1,5"
+// in some).
+bool to_number(const std::string& text, double& value) { return number_text(text, value); }
 
 std::vector<std::string> split(const std::string& text, char sep)
 {

@@ -22,4 +22,8 @@ struct ReadResult {
 // a regular file", "PATH: larger than N bytes", "PATH: read error (REASON)".
 ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std::string& bytes);
 
+// The same refusals without reading: whether `path` opens as a regular file of at most
+// `max_bytes` (for a check at the start of a run, before the file is read where it is used).
+ReadResult check_regular_file(const std::string& path, std::size_t max_bytes);
+
 }  // namespace platform

@@ -266,6 +266,9 @@ std::string serialise(const Document& doc)
     return out;
 }
 
+// The name a write's temporary file starts with, beside `file`: ".NAME." and six characters.
+std::string temporary_prefix(const std::filesystem::path& file) { return "." + file.filename().string() + "."; }
+
 // Writes `text` as the new contents of `path`: temporary file beside it, flushed, renamed over.
 bool replace_file(const std::string& path, const std::string& text)
 {
@@ -286,7 +289,7 @@ bool replace_file(const std::string& path, const std::string& text)
     }
     const std::filesystem::path tp(target);
     const std::string dir = tp.has_parent_path() ? tp.parent_path().string() : std::string(".");
-    std::string tmp = dir + "/." + tp.filename().string() + ".XXXXXX";
+    std::string tmp = dir + "/" + temporary_prefix(tp) + "XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0;
@@ -379,7 +382,7 @@ bool write(const std::string& file, const std::string& section, const std::vecto
 int remove_stale_temporaries(const std::string& file)
 {
     const std::filesystem::path p = absolute_path(file);
-    const std::string prefix = "." + p.filename().string() + ".";
+    const std::string prefix = temporary_prefix(p);
     std::error_code ec;
     int removed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec)) {
