@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "core/session_log.h"
 #include "efis/efis_panel.h"
 #include "efis_scene.h"
 #include "navdata/navaids.h"
-#include "ui/session_log.h"
 #include "world_set.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "commands/interpreter.h"
-#include "efis/efis_lines.h"
+#include "core/efis_lines.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
-#include "world_set.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
-#include "ui/session_log.h"
+#include "world_set.h"
 
 namespace fs = std::filesystem;
 

@@ -33,14 +33,14 @@
 #include <vector>
 
 #include "../../tests/support/private_xvfb.h"
-#include "ui/console.h"
-#include "ui/file_boxes.h"
-#include "ui/frame.h"
+#include "app/frame.h"
+#include "app/options.h"
+#include "commands/file_boxes.h"
+#include "core/console.h"
+#include "core/message_box.h"
+#include "simlink/sim_start.h"
 #include "ui/frame_state.h"
-#include "ui/message_box.h"
-#include "ui/options.h"
 #include "ui/options_dialog.h"
-#include "ui/sim_start.h"
 
 namespace {
 

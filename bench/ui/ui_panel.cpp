@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/console.h"
+#include "core/panel_fields.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/ap_panel.h"
-#include "ui/console.h"
+#include "ui/desktop_notices.h"
 #include "ui/frame_state.h"
-#include "ui/panel_fields.h"
-#include "ui/panel_state.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ QApplication& application()
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication app(argc, argv);
+    static const bool installed = (install_desktop(), true);  // the refresh reaches the widgets
+    (void)installed;
     return app;
 }
 

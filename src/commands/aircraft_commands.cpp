@@ -4,12 +4,12 @@
 
 #include "commands/arguments.h"
 #include "commands/flightplan_state.h"
+#include "core/console.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/laws.h"
 #include "simlink/connection.h"
 #include "simlink/ids.h"
-#include "ui/console.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
-#include "ui/panel_state.h"
 
 namespace {
 // The text after one leading '+' that stands before a digit or a point ("+5"); from_chars itself

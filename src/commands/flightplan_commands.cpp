@@ -10,14 +10,14 @@
 #include <sstream>
 
 #include "commands/arguments.h"
+#include "commands/file_boxes.h"
 #include "commands/flightplan_reader.h"
 #include "commands/flightplan_state.h"
-#include "efis/efis_state.h"
+#include "core/console.h"
+#include "core/notices.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/targets.h"
 #include "settings/limits.h"
-#include "ui/console.h"
-#include "ui/file_boxes.h"
 
 bool fp_paused = false;
 char fp_path[FP_PATH_SIZE] = "";
@@ -372,7 +372,7 @@ bool load_flightplan(const std::string& path, const char* name)
     a.fplinecount = static_cast<i32>(r.lines.size());
     for (std::size_t i = 0; i < r.lines.size(); ++i) copy_text(a.fplines[i].text, r.lines[i].text.c_str());
     build_route(a);
-    efis_enable_route_buttons();
+    notices().route_loaded();
     reply(0, "%i entries loaded ..", a.fplinecount);
     if (chained) {
         // The loading line's plan is gone: the new one starts from its first line.

@@ -13,13 +13,13 @@
 
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_state.h"
+#include "core/message_box.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "platform/xml/xml.h"
 #include "settings/settings_globals.h"
-#include "ui/message_box.h"
-#include "ui/session_log.h"
 
 bool fp_addplaneheader = false;
 bool fp_addheliheader = false;

@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "commands/aircraft_commands.h"
+#include "commands/efis_commands.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
-#include "commands/manoeuvre_commands.h"
 #include "commands/landing_commands.h"
+#include "commands/manoeuvre_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/sound_commands.h"
-#include "efis/efis_commands.h"
+#include "core/console.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
-#include "ui/console.h"
-#include "ui/session_log.h"
 
 namespace {
 

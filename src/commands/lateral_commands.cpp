@@ -1,9 +1,9 @@
 // The attitude channel: heading hold, steering to the target, vectoring, bank and pitch holds.
 #include "commands/arguments.h"
 #include "commands/mode_commands.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "commands/arguments.h"
 #include "commands/navigation_commands.h"
+#include "core/console.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
@@ -20,8 +22,6 @@
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
-#include "ui/console.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <initializer_list>
 
+#include "core/panel_buttons.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "ui/panel_buttons.h"
-#include "ui/panel_state.h"
 
 bool show_profile = false;
 

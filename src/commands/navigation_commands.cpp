@@ -11,6 +11,9 @@
 #include "commands/manoeuvre_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_names.h"
+#include "core/console.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
@@ -19,9 +22,6 @@
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
-#include "ui/console.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 char ICAO_home[64] = "";
 bool homedefined = false;

@@ -12,13 +12,13 @@
 #include "commands/arguments.h"
 #include "commands/navigation_commands.h"
 #include "commands/navigation_names.h"
-#include "efis/efis_lines.h"
+#include "core/efis_lines.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include "commands/arguments.h"
 #include "commands/navigation_commands.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/laws.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/targets.h"
 #include "settings/limits.h"
 #include "settings/settings_globals.h"
-#include "ui/panel_state.h"
 
 bool nogear = false;
 double radardlg_range = 10.0;

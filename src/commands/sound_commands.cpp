@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 bool handle_play_sound(const CommandLine& l, bool&)
 {

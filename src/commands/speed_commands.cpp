@@ -1,9 +1,9 @@
 // The speed channel: its set-point, and engaging it.
 #include "commands/arguments.h"
 #include "commands/mode_commands.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "settings/limits.h"
-#include "ui/panel_state.h"
 
 namespace {
 

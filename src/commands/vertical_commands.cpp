@@ -1,11 +1,11 @@
 // The vertical channel's set-points: climb rate, altitude, waypoint altitude, glide-slope use.
 #include "commands/arguments.h"
 #include "commands/mode_commands.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/targets.h"
 #include "settings/limits.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "commands/interpreter.h"
 #include "commands/navigation_commands.h"
 #include "commands/settings_commands.h"
-#include "efis/efis_lines.h"
+#include "core/efis_lines.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/targets.h"
 #include "simlink/connection.h"
-#include "ui/panel_state.h"
 
 bool efis_pushback = false;
 

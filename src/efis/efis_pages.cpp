@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "efis/efis_lines.h"
+#include "core/efis_lines.h"
+#include "core/flight_record.h"
+#include "core/panel_state.h"
 #include "efis/efis_map.h"
 #include "efis/efis_render.h"
 #include "efis/efis_render_internal.h"
@@ -19,8 +21,6 @@
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
 #include "simlink/traffic.h"
-#include "ui/flight_record.h"
-#include "ui/panel_state.h"
 
 using namespace efis_internal;
 

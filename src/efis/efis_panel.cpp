@@ -20,19 +20,19 @@
 
 #include "commands/interpreter.h"
 #include "commands/settings_commands.h"
-#include "efis/efis_lines.h"
+#include "core/alert.h"
+#include "core/efis_lines.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "efis/efis_map.h"
 #include "efis/efis_menu.h"
 #include "efis/efis_render.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "media/alert.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 int efiswidth = 239, efisheight = 243;
 double exscale = 1.0, eyscale = 1.0;

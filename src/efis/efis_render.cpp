@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "commands/settings_commands.h"
-#include "efis/efis_lines.h"
+#include "core/alert.h"
+#include "core/efis_lines.h"
+#include "core/flight_record.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "efis/efis_map.h"
 #include "efis/efis_render_internal.h"
 #include "efis/efis_state.h"
@@ -25,15 +29,10 @@
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/laws.h"
 #include "flightcontrol/track.h"
-#include "media/alert.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
 #include "simlink/traffic.h"
-#include "ui/flight_record.h"
-#include "ui/main_menu.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 using namespace efis_internal;
 

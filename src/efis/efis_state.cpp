@@ -1,3 +1,4 @@
 #include "efis/efis_state.h"
 
 QWidget* hEfisWindow = nullptr;
+bool display_latlon = false;

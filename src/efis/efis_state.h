@@ -1,5 +1,5 @@
 #pragma once
-// The EFIS panel as the rest of the program sees it.
+// The EFIS panel as the desktop sees it.
 
 class QWidget;
 
@@ -11,3 +11,6 @@ void UpdateRadarDlg();
 // A flight plan with a route was loaded: the panel's route buttons ("center", "W+", "W-") step
 // through it from now on. Nothing without a panel.
 void efis_enable_route_buttons();
+
+// The map shows the aircraft's latitude and longitude (the main menu's switch).
+extern bool display_latlon;

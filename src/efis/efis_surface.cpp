@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include "core/session_log.h"
 #include "efis/efis_render.h"
 #include "efis/efis_render_internal.h"
 #include "efis/efis_text.h"
 #include "flightcontrol/autopilot.h"
-#include "ui/session_log.h"
 
 using namespace efis_internal;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 std::string efis_format(const char* fmt, ...)
 {

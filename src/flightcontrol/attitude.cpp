@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "commands/interpreter.h"
+#include "core/console.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/ground_steering.h"
 #include "flightcontrol/laws.h"
@@ -19,8 +21,6 @@
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/outputs.h"
-#include "ui/console.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "flightcontrol/autopilot.h"
 
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 
 Autopilot* app = nullptr;
 ADJUSTS adj;

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "commands/interpreter.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/steps.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -6,21 +6,22 @@
 
 #include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
-#include "efis/efis_state.h"
+#include "core/alert.h"
+#include "core/flight_record.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
+#include "core/notices.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
+#include "core/snapshot.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/ground_steering.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/steps.h"
 #include "flightcontrol/track.h"
-#include "media/alert.h"
 #include "navdata/targets.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
-#include "ui/flight_record.h"
-#include "ui/frame_state.h"
-#include "ui/message_box.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 std::uint64_t currenttickcount = 0;
 std::uint64_t starttickcount = 0;
@@ -72,9 +73,59 @@ void PreStepTimerProc()
         if (!simrunning) PreStep();
     } else {
         PreStep();
-        if (hEfisWindow) UpdateRadarDlg();
+        notices().map_frame();
     }
     if (hSimConnect) dispatch_simconnect();
+    publish_cycle_snapshot();
+}
+
+void publish_cycle_snapshot()
+{
+    Snapshot s;
+    if (app) {
+        const Autopilot& a = *app;
+        s.valid = a.datavalid != 0;
+        s.simtime_s = simtime;
+        s.latitude_rad = a.latitude;
+        s.longitude_rad = a.longitude;
+        s.altitude_m = a.altitude;
+        s.altitude_agl_m = a.altitudeagl;
+        s.ias_mps = a.ias;
+        s.tas_mps = a.truespeed;
+        s.groundspeed_mps = a.groundspeed;
+        s.mach = a.machnumber;
+        s.climbrate_mps = a.climbrate;
+        s.heading_deg = a.heading;
+        s.bank_deg = a.bank;
+        s.pitch_deg = a.pitch;
+        s.fuel_gal = a.fuelgallons;
+        s.fuel_capacity_gal = a.fuelcapacity;
+        s.wind_kt = a.windspeed;
+        s.wind_from_deg = a.winddirection;
+        s.on_ground = a.onground != 0;
+        s.ap_master = dlg_buttons[BTN_AP].engaged;
+        s.apvmode = a.apvmode;
+        s.aphmode = a.aphmode;
+        s.apamode = a.apamode;
+        s.apsmode = a.apsmode;
+        s.apvon = a.apvon != 0;
+        s.aphon = a.aphon != 0;
+        s.apaon = a.apaon != 0;
+        s.apson = a.apson != 0;
+        s.targetaltitude_m = a.targetaltitude;
+        s.targetclimb_mps = a.targetclimb;
+        s.targetspeed_mps = a.targetspeed;
+        s.targetheading_deg = a.targetheading;
+        if (a.selectedtarget > 0 && a.selectedtarget < MAX_TARGETS) {
+            const TARGET_INDEX& t = a.targets[a.selectedtarget];
+            std::snprintf(s.target_ident, sizeof s.target_ident, "%s", t.ident);
+            s.target_latitude_rad = t.lat;
+            s.target_longitude_rad = t.lon;
+            s.target_distance_m = a.targetdistance;
+            s.target_bearing_deg = a.targetbearing;
+        }
+    }
+    publish_snapshot(s);
 }
 
 void PreStep()
@@ -86,7 +137,7 @@ void PreStep()
     if (!simrunning) tickcount_laststop = currenttickcount;
     if (alertmode && simtime - alerttime > alertduration) alertmode = false;
 
-    const bool gate_open = hApWindow && hSimConnect && simrunning &&
+    const bool gate_open = ap_panel_up && hSimConnect && simrunning &&
                            currenttickcount - tickcount_laststop > control_delay_ms;
     if (gate_open) {
         if (blocktimeacc) app->set_timeacc(1.0);

@@ -15,6 +15,10 @@ void PreStepTimerProc();
 // One control cycle.
 void PreStep();
 
+// What other threads may read of the cycle (core/snapshot.h): published by PreStepTimerProc
+// after every cycle.
+void publish_cycle_snapshot();
+
 // Observes the steps of the cycle (for tracing and tests): called with each step's name just
 // before the step runs. Null (the default) costs nothing.
 using CycleStepObserver = void (*)(const char* step_name);

@@ -3,11 +3,11 @@
 // (mode 5). Does nothing while aphon is 0.
 #include <cmath>
 
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/laws.h"
 #include "flightcontrol/steps.h"
 #include "flightcontrol/tracking.h"
-#include "ui/panel_state.h"
 
 namespace {
 

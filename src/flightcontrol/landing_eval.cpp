@@ -6,10 +6,10 @@
 #include <strings.h>
 
 #include "commands/interpreter.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
 #include "navdata/navaids.h"
-#include "ui/session_log.h"
 
 namespace {
 

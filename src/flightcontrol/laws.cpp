@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/ground_steering.h"
 #include "simlink/connection.h"
 #include "simlink/outputs.h"
-#include "ui/panel_state.h"
 
 using namespace simlink;
 

@@ -12,6 +12,9 @@
 #include "commands/arguments.h"
 #include "commands/interpreter.h"
 #include "commands/settings_commands.h"
+#include "core/console.h"
+#include "core/panel_buttons.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/ground_steering.h"
 #include "flightcontrol/laws.h"
@@ -19,9 +22,6 @@
 #include "flightcontrol/steps.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
-#include "ui/console.h"
-#include "ui/panel_buttons.h"
-#include "ui/panel_state.h"
 
 namespace {
 

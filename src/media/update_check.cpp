@@ -1,6 +1,6 @@
 #include "media/update_check.h"
 
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 bool update_check_available() { return false; }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/session_log.h"
 #include "navdata/nav_text.h"
-#include "ui/session_log.h"
 
 NAVAID_INDEX* vor = nullptr;
 NAVAID_INDEX* ndb = nullptr;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "commands/mode_commands.h"
+#include "core/flight_record.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/navaids.h"
 #include "simlink/connection.h"
-#include "ui/flight_record.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 #include "flightcontrol/autopilot.h"
 #include "simlink/traffic.h"

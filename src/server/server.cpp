@@ -1,6 +1,6 @@
 #include "server/server.h"
 
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 bool start_server()
 {

@@ -16,18 +16,18 @@
 #include <variant>
 #include <vector>
 
-#include "efis/efis_state.h"
+#include "core/console.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
+#include "core/notices.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/track.h"
 #include "platform/profile/profile.h"
 #include "settings/aircraft_table.h"
 #include "settings/limits.h"
 #include "settings/settings_globals.h"
-#include "ui/console.h"
-#include "ui/frame_state.h"
-#include "ui/message_box.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace pp = platform::profile;
 
@@ -356,8 +356,8 @@ std::vector<pp::Entry> shutdown_entries()
     std::snprintf(buf, sizeof buf, "%6.4f", version);
     entries.push_back({"Version", buf});
     entries.push_back({"HelicopterModus", app && app->helicopter ? "1" : "0"});
-    entries.push_back({"APPanelUP", hApWindow ? "1" : "0"});
-    entries.push_back({"EFPanelUP", hEfisWindow ? "1" : "0"});
+    entries.push_back({"APPanelUP", ap_panel_up ? "1" : "0"});
+    entries.push_back({"EFPanelUP", notices().map_open() ? "1" : "0"});
     for (std::size_t i = 4; i < std::size(save_order); ++i) {  // the first four are computed above
         const SettingKey* k = find_key(save_order[i]);
         if (!k) continue;

@@ -4,11 +4,11 @@
 #include <utility>
 #include <string>
 
+#include "core/console.h"
+#include "core/session_log.h"
 #include "flightcontrol/cycle.h"
 #include "platform/clock/clock.h"
 #include "simlink/ids.h"
-#include "ui/console.h"
-#include "ui/session_log.h"
 
 sc::Handle hSimConnect = nullptr;
 char simconnect_status[64] = "Not connected to the simulator.";

@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
+#include "core/flight_record.h"
+#include "core/message_box.h"
+#include "core/panel_fields.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
 #include "navdata/targets.h"
@@ -12,12 +18,6 @@
 #include "simlink/ids.h"
 #include "simlink/outputs.h"
 #include "simlink/traffic.h"
-#include "ui/console.h"
-#include "ui/flight_record.h"
-#include "ui/message_box.h"
-#include "ui/panel_fields.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 using namespace simlink;
 

@@ -17,20 +17,20 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/file_boxes.h"
 #include "commands/flightplan_state.h"
+#include "core/console.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
+#include "core/panel_buttons.h"
+#include "core/panel_fields.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "settings/settings_globals.h"
-#include "ui/console.h"
-#include "ui/file_boxes.h"
-#include "ui/frame.h"
 #include "ui/frame_state.h"
 #include "ui/hot_keys.h"
 #include "ui/main_menu.h"
-#include "ui/message_box.h"
-#include "ui/panel_buttons.h"
-#include "ui/panel_fields.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace {
 
@@ -320,7 +320,7 @@ ApPanel::~ApPanel()
         saveflightplan(this);
     write_session_closed_lines();
     initmodule = false;
-    if (hApWindow == this) console_set_panel(nullptr);
+    if (hApWindow == this) publish_ap_panel(nullptr);
 }
 
 void ApPanel::refresh()
@@ -381,7 +381,7 @@ void ApPanel::closeEvent(QCloseEvent* event)
 {
     // Closing the panel ends the program.
     event->ignore();
-    request_shutdown();
+    if (shutdown_request) shutdown_request();
 }
 
 void ApPanel::wheelEvent(QWheelEvent* event)
@@ -410,10 +410,19 @@ bool ApPanel::wheel_steps(int delta, Qt::KeyboardModifiers mods)
 ApPanel* create_ap_panel(QWidget* owner)
 {
     auto* panel = new ApPanel(owner);
-    console_set_panel(panel);
+    publish_ap_panel(panel);
     register_hot_keys(panel);
     panel->refresh_console();
     return panel;
+}
+
+QWidget* hApWindow = nullptr;
+void (*shutdown_request)() = nullptr;
+
+void publish_ap_panel(QWidget* panel)
+{
+    hApWindow = panel;
+    console_set_panel(panel != nullptr);
 }
 
 void panel_refresh_widgets()

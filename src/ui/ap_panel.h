@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <string>
 
-#include "ui/panel_fields.h"
+#include "core/panel_fields.h"
 
 class QPlainTextEdit;
 

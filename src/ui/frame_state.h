@@ -1,12 +1,14 @@
 #pragma once
-// The frame's windows and start-up state as the rest of the program sees them.
+// The desktop's windows as the rest of the desktop sees them.
 
 class QWidget;
 
 extern QWidget* hApWindow;  // the autopilot panel; null while it does not exist
-extern bool initmodule;     // the module initialisation on the first aircraft data has run
-extern bool initmodule_dlgreadings;  // keep the set-points loaded from the settings at start
 
-// The module initialisation on the first aircraft data: the present heading, vertical speed,
-// speed and altitude become the set-points, the breadcrumb track and the flight record restart.
-void init_module();
+// The autopilot panel comes (a widget) or goes (null): hApWindow, and the core learns whether
+// there is a panel (core/module_init.h's ap_panel_up, under the console's lock).
+void publish_ap_panel(QWidget* panel);
+
+// Orderly shutdown asked from the desktop (menu Exit, closing the panel): the program's start
+// sets what does it. Null: nothing happens.
+extern void (*shutdown_request)();

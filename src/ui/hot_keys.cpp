@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "core/session_log.h"
 #include "efis/efis_map.h"
 #include "efis/efis_state.h"
 #include "platform/desktop/x11_hot_keys.h"
 #include "ui/frame_state.h"
 #include "ui/main_menu.h"
-#include "ui/session_log.h"
 
 void hot_key_pressed(int id)
 {

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/message_box.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/units.h"
 #include "landingplot/landing_plot.h"
 #include "ui/frame_state.h"
-#include "ui/message_box.h"
 
 namespace {
 

@@ -9,10 +9,14 @@
 #include <ctime>
 #include <filesystem>
 
+#include "commands/file_boxes.h"
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
 #include "commands/navigation_commands.h"
+#include "core/message_box.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/laws.h"
@@ -21,16 +25,10 @@
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
-#include "ui/file_boxes.h"
-#include "ui/frame.h"
 #include "ui/frame_state.h"
 #include "ui/landing_report_window.h"
-#include "ui/message_box.h"
 #include "ui/options_dialog.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
-bool display_latlon = false;
 
 const MenuItemDef menu_items[] = {
     {"&File", 32773, "Options  ..."},
@@ -216,7 +214,9 @@ void menu_command(int id)
     if (!app) return;
     char text[256] = "";
     switch (id) {
-    case 105: request_shutdown(); break;
+    case 105:
+        if (shutdown_request) shutdown_request();
+        break;
     case 32777:
         if (!OpenFileBox(hApWindow)) break;
         fp_mustload = true;

@@ -22,7 +22,5 @@ MenuItemState menu_item_state(int id);
 // Runs the item `id` as a click on it does.
 void menu_command(int id);
 
-extern bool display_latlon;  // the map shows the aircraft's latitude and longitude
-
 // The text "Copy waypoints to clipboard" puts there: the name field of every waypoint line.
 std::string waypoint_names_text();

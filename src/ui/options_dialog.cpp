@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_box.h"
 #include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
@@ -18,7 +19,6 @@
 #include "settings/settings_globals.h"
 #include "ui/ap_panel.h"
 #include "ui/frame_state.h"
-#include "ui/message_box.h"
 #include "voice/speech.h"
 
 QDialog* hOptionsPanel = nullptr;

@@ -1,6 +1,6 @@
 #include "voice/speech.h"
 
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 namespace {
 bool output_said = false;

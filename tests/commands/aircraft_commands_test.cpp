@@ -8,9 +8,9 @@
 #include "../support/flight_fixture.h"
 #include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
+#include "core/panel_state.h"
 #include "flightcontrol/laws.h"
 #include "sim/simulator.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The interpreter's answer to "would this line be claimed" agrees with what running the line does.
 #include <gtest/gtest.h>
 
-#include <QWidget>
 #include <memory>
 
 #include "../support/cycle_fixture.h"
 #include "command_fixture.h"
-#include "ui/frame_state.h"
-#include "ui/console.h"
+#include "core/console.h"
+#include "core/module_init.h"
 
 namespace {
 
@@ -17,21 +16,17 @@ protected:
     void SetUp() override
     {
         CommandFixture::SetUp();
-        test_application();
-        panel_ = std::make_unique<QWidget>();  // the console lives with the panel
-        hApWindow = panel_.get();
+        ap_panel_up = true;  // the console lives with the panel
         cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(log_dir_);
     }
     void TearDown() override
     {
         std::filesystem::current_path(cwd_);
-        hApWindow = nullptr;
-        panel_.reset();
+        ap_panel_up = false;
         CommandFixture::TearDown();
     }
     std::filesystem::path cwd_;
-    std::unique_ptr<QWidget> panel_;
 };
 
 // Lines of the families in place, claimed and not: each runs through EnterCommand and is compared

@@ -12,11 +12,11 @@
 
 #include "commands/interpreter.h"
 #include "commands/mode_commands.h"
+#include "core/message_box.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "ui/message_box.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 // The units the panel shows.
 inline void units(bool feet, bool knots, bool mach)

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "command_fixture.h"
 #include "commands/flightplan_state.h"
+#include "core/message_box.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "platform/xml/xml.h"
-#include "ui/message_box.h"
-#include "ui/options.h"
 
 namespace fs = std::filesystem;
 

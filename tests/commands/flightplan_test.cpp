@@ -13,16 +13,16 @@
 #include <QInputDialog>
 #include <QTimer>
 
-#include "../support/cycle_fixture.h"
-#include "settings/settings_globals.h"
+#include "../support/desktop_fixture.h"
+#include "commands/file_boxes.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_reader.h"
 #include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
 #include "commands/settings_commands.h"
-#include "ui/console.h"
-#include "ui/file_boxes.h"
-#include "ui/message_box.h"
+#include "core/console.h"
+#include "core/message_box.h"
+#include "settings/settings_globals.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ struct Ran {
 };
 std::ostream& operator<<(std::ostream& os, const Ran& r) { return os << "{" << r.cycle << ", '" << r.text << "'}"; }
 
-class FlightPlan : public CycleFixture {
+class FlightPlan : public DesktopCycleFixture {
 protected:
     void SetUp() override
     {
-        CycleFixture::SetUp();
+        DesktopCycleFixture::SetUp();
         world = nullptr;
         fake_manoeuvre = false;
         headless = true;
@@ -72,7 +72,7 @@ protected:
         if (rec_fp) std::fclose(rec_fp);
         rec_fp = nullptr;
         recording = false;
-        CycleFixture::TearDown();
+        DesktopCycleFixture::TearDown();
     }
 
     static bool run(const std::string& text)

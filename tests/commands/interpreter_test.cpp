@@ -1,17 +1,15 @@
 // The interpreter's frame: splitting, numbers, unit rules, matching, comments, the trailing
 // "and", unrecognized lines and the session log.
-#include <QApplication>
 
 #include "../support/cycle_fixture.h"
-#include <QWidget>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 
 #include "command_fixture.h"
 #include "commands/arguments.h"
-#include "ui/console.h"
-#include "ui/frame_state.h"
+#include "core/console.h"
+#include "core/module_init.h"
 
 namespace {
 
@@ -310,16 +308,14 @@ TEST_F(Interpreter, WordsBeyond255CharactersAreCut)
 
 TEST_F(Interpreter, RepliesReachTheConsole)
 {
-    test_application();  // one application per test program, shared with the other fixtures
-    QWidget panel;
-    hApWindow = &panel;  // the console exists with the panel
+    ap_panel_up = true;  // the console exists with the panel
     console_reset();
     run("set alt 5000");
     run("Set alt 1");
     run("bank 10");  // no reply
     run("vectortarget");
     run("// a comment says nothing");
-    hApWindow = nullptr;
+    ap_panel_up = false;
     EXPECT_EQ(console_text(),
               ">Altitude set to 5000 ft.\r\n>Not recognized: 'Set alt 1' \r\n>Vector target on.\r\n>");
 }

@@ -2,7 +2,6 @@
 // what each selects, writes and replies, and the lines they leave on the EFIS console page.
 #include <gtest/gtest.h>
 
-#include <QWidget>
 #include <cmath>
 #include <memory>
 #include <cstring>
@@ -14,17 +13,17 @@
 #include "../support/nav_entries.h"
 #include "command_fixture.h"
 #include "commands/navigation_commands.h"
-#include "efis/efis_lines.h"
+#include "core/console.h"
+#include "core/efis_lines.h"
+#include "core/module_init.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
 #include "flightcontrol/units.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
-#include "simlink/connection.h"
-#include "ui/console.h"
 #include "sim/simulator.h"
-#include "ui/frame_state.h"
+#include "simlink/connection.h"
 
 namespace {
 
@@ -41,9 +40,7 @@ protected:
     void SetUp() override
     {
         CommandFixture::SetUp();
-        test_application();  // the console exists with the panel
-        panel_ = std::make_unique<QWidget>();
-        hApWindow = panel_.get();
+        ap_panel_up = true;
         free_navdata();
         allocate_navdata();
         // An out-of-range namesake first: the nearest in-range one must still be found.
@@ -86,12 +83,10 @@ protected:
     }
     void TearDown() override
     {
-        hApWindow = nullptr;
-        panel_.reset();
+        ap_panel_up = false;
         free_navdata();
         CommandFixture::TearDown();
     }
-    std::unique_ptr<QWidget> panel_;
 
     static int index_of(const char* ident, int type)
     {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "command_fixture.h"
-#include "media/alert.h"
-#include "ui/panel_buttons.h"
-#include "ui/panel_fields.h"
+#include "core/alert.h"
+#include "core/panel_buttons.h"
+#include "core/panel_fields.h"
 
 namespace {
 

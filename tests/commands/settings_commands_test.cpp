@@ -7,18 +7,17 @@
 #include <functional>
 #include <vector>
 
-#include <QWidget>
 #include <memory>
 
 #include "../support/cycle_fixture.h"
 #include "command_fixture.h"
-#include "ui/frame_state.h"
 #include "commands/navigation_commands.h"
 #include "commands/settings_commands.h"
+#include "core/console.h"
+#include "core/module_init.h"
 #include "flightcontrol/laws.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
-#include "ui/console.h"
 
 namespace {
 
@@ -27,9 +26,7 @@ protected:
     void SetUp() override
     {
         CommandFixture::SetUp();
-        test_application();
-        panel_ = std::make_unique<QWidget>();  // the console lives with the panel
-        hApWindow = panel_.get();
+        ap_panel_up = true;  // the console lives with the panel
         console_reset();
         nogear = false;
         range_multiplier = 1.0;
@@ -42,11 +39,9 @@ protected:
     }
     void TearDown() override
     {
-        hApWindow = nullptr;
-        panel_.reset();
+        ap_panel_up = false;
         CommandFixture::TearDown();
     }
-    std::unique_ptr<QWidget> panel_;
 };
 
 // Each row: the line, what it must have written, and the console reply (empty: none).

@@ -17,14 +17,14 @@
 
 #include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
+#include "core/flight_record.h"
 #include "efis/efis_menu.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_state.h"
 #include "efis_scene.h"
 #include "flightcontrol/manoeuvres.h"
 #include "simlink/traffic.h"
-#include "ui/flight_record.h"
-#include "support/cycle_fixture.h"
+#include "support/desktop_fixture.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <cstring>
 
 #include "commands/settings_commands.h"
-#include "efis/efis_lines.h"
+#include "core/alert.h"
+#include "core/efis_lines.h"
+#include "core/panel_state.h"
 #include "efis/efis_map.h"
 #include "efis/efis_render.h"
+#include "efis/efis_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/track.h"
-#include "media/alert.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "simlink/connection.h"
-#include "ui/main_menu.h"
-#include "ui/panel_state.h"
 
 namespace efis_scene {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <type_traits>
 
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace {
 

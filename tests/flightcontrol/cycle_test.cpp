@@ -72,11 +72,11 @@ TEST_F(Cycle, GateStaysClosedWithoutConnectionOrPanel)
     EXPECT_EQ(cycles_run(), 0);
 
     hSimConnect = fake_connection();
-    hApWindow = nullptr;
+    ap_panel_up = false;
     run_seconds(3);
     EXPECT_EQ(cycles_run(), 0);
 
-    hApWindow = panel_.get();
+    ap_panel_up = true;
     run_cycles(2);
     EXPECT_EQ(cycles_run(), 2);
 }

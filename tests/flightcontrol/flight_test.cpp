@@ -10,7 +10,7 @@
 #include "navdata/targets.h"
 #include "sim/simulator.h"
 #include "simlink/outputs.h"
-#include "ui/sim_start.h"
+#include "simlink/sim_start.h"
 
 namespace {
 

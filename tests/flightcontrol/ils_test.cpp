@@ -11,7 +11,7 @@
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "sim/simulator.h"
-#include "ui/sim_start.h"
+#include "simlink/sim_start.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "commands/manoeuvre_commands.h"
 #include "commands/mode_commands.h"
 #include "commands/navigation_commands.h"
+#include "core/console.h"
+#include "core/panel_buttons.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
-#include "ui/console.h"
-#include "ui/panel_buttons.h"
-#include "ui/panel_state.h"
 
 namespace {
 

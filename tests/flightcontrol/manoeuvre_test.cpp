@@ -17,14 +17,14 @@
 #include "../support/flight_fixture.h"
 #include "commands/flightplan_commands.h"
 #include "commands/interpreter.h"
+#include "core/console.h"
 #include "flightcontrol/landing_eval.h"
 #include "flightcontrol/manoeuvres.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "sim/simulator.h"
-#include "ui/console.h"
-#include "ui/sim_start.h"
+#include "simlink/sim_start.h"
 
 namespace {
 

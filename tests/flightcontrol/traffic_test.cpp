@@ -9,13 +9,13 @@
 
 #include "../support/flight_fixture.h"
 #include "commands/interpreter.h"
+#include "core/panel_state.h"
 #include "flightcontrol/tracking.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "sim/simulator.h"
 #include "simlink/connection.h"
-#include "ui/panel_state.h"
-#include "ui/sim_start.h"
+#include "simlink/sim_start.h"
 
 namespace {
 

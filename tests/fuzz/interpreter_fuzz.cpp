@@ -1,5 +1,5 @@
-// Command lines through the interpreter with the state record, the shipped navigation data and an
-// (offscreen) autopilot panel set up. An input is up to 16 lines, run in order on a fresh record, so
+// Command lines through the interpreter with the state record, the shipped navigation data and the
+// autopilot panel up. An input is up to 16 lines, run in order on a fresh record, so
 // that one command can set up what the next one reads. After every line the set-points are finite,
 // the heading is within 0..360 and the reply is terminated in its buffer.
 //
@@ -9,27 +9,24 @@
 // there.
 #include <unistd.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "commands/interpreter.h"
 #include "commands/mode_commands.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "fuzz_support.h"
 #include "navdata/navaids.h"
-#include "ui/frame_state.h"
-#include "ui/message_box.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace {
 
@@ -45,13 +42,7 @@ bool skipped(const std::string& line)
 
 void set_up_once()
 {
-    static int argc = 1;
-    static char name[] = "skyvane-fuzz";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    static std::unique_ptr<QWidget> panel = std::make_unique<QWidget>();
-    hApWindow = panel.get();
+    ap_panel_up = true;  // the console exists with the panel
     headless = true;
     writedebugfile = false;  // a log line per command would fill the disk in a long run
     std::filesystem::current_path(fuzz::scratch_dir());

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/session_log.h"
 #include "fuzz_support.h"
 #include "navdata/navaids.h"
-#include "ui/session_log.h"
 
 namespace {
 

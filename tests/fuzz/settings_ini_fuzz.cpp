@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
+#include "core/message_box.h"
+#include "core/session_log.h"
 #include "fuzz_support.h"
 #include "platform/profile/profile.h"
 #include "settings/aircraft_table.h"
 #include "settings/settings_file.h"
-#include "ui/message_box.h"
-#include "ui/session_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

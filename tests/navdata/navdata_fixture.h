@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/session_log.h"
 #include "navdata/navaids.h"
-#include "ui/session_log.h"
 
 class NavdataHome : public ::testing::Test {
 protected:

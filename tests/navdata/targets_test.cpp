@@ -13,6 +13,8 @@
 #include <string>
 
 #include "../support/nav_entries.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/units.h"
@@ -20,8 +22,6 @@
 #include "navdata/targets.h"
 #include "simlink/connection.h"
 #include "simlink/traffic.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <random>
 
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/track.h"
 #include "settings/settings_globals.h"
-#include "ui/panel_state.h"
 
 namespace {
 

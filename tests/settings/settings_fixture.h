@@ -12,11 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/message_box.h"
+#include "core/session_log.h"
 #include "platform/profile/profile.h"
 #include "settings/aircraft_table.h"
 #include "settings/settings_file.h"
-#include "ui/message_box.h"
-#include "ui/session_log.h"
 
 class SettingsTest : public ::testing::Test {
 protected:

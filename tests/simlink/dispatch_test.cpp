@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/flight_record.h"
+#include "core/message_box.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/targets.h"
 #include "settings/aircraft_table.h"
@@ -13,9 +16,6 @@
 #include "simlink/ids.h"
 #include "simlink/outputs.h"
 #include "simlink/traffic.h"
-#include "ui/flight_record.h"
-#include "ui/message_box.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/message_box.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
 #include "platform/clock/clock.h"
 #include "platform/simconnect/builtin.h"
 #include "simlink/connection.h"
-#include "ui/message_box.h"
-#include "ui/session_log.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "platform/simconnect/builtin.h"
 #include "sim/simulator.h"
-#include "ui/options.h"
-#include "ui/sim_start.h"
+#include "simlink/sim_start.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
 #pragma once
-// A control cycle on the virtual clock with a connected-looking simulator link and a real
-// (offscreen) autopilot panel, for tests of the cycle's gate and steps.
+// A control cycle on the virtual clock with a connected-looking simulator link and the autopilot
+// panel up, for tests of the cycle's gate and steps.
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,31 +12,20 @@
 #include <vector>
 
 #include "commands/flightplan_state.h"
+#include "core/flight_record.h"
+#include "core/module_init.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
-#include "ui/flight_record.h"
-#include "ui/frame_state.h"
-#include "ui/session_log.h"
-
-inline QApplication& test_application()
-{
-    static int argc = 1;
-    static char name[] = "skyvane-tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
-}
 
 class CycleFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test_application();
         log_dir_ = std::filesystem::temp_directory_path() /
                    ("skyvane-cycle-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -55,16 +42,14 @@ protected:
         trackingtarget = ltrackingtarget = 0;
         track_index = 0;
         blocktimeacc = fp_mustload = fp_mustimport = fp_mustrun = false;
-        panel_ = std::make_unique<QWidget>();
-        hApWindow = panel_.get();
+        ap_panel_up = true;
         connect_simulator();
     }
 
     void TearDown() override
     {
         cycle_step_observer = nullptr;
-        hApWindow = nullptr;
-        panel_.reset();
+        ap_panel_up = false;
         hSimConnect = nullptr;
         simrunning = false;
         destroy_autopilot();
@@ -108,7 +93,6 @@ protected:
     }
 
     std::filesystem::path log_dir_;
-    std::unique_ptr<QWidget> panel_;
     int fake_connection_ = 0;
     // A non-null handle for the gate; these tests call PreStep only, which never uses it.
     sc::Handle fake_connection() { return reinterpret_cast<sc::Handle>(&fake_connection_); }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -13,15 +12,15 @@
 #include <string>
 
 #include "commands/interpreter.h"
+#include "core/message_box.h"
+#include "core/telemetry.h"
 #include "cycle_fixture.h"
 #include "navdata/navaids.h"
 #include "platform/simconnect/builtin.h"
 #include "settings/aircraft_table.h"
 #include "sim/simulator.h"
 #include "simlink/connection.h"
-#include "ui/message_box.h"
-#include "ui/sim_start.h"
-#include "ui/telemetry.h"
+#include "simlink/sim_start.h"
 
 struct FlightStart {
     const char* aircraft = "c172";
@@ -42,7 +41,6 @@ protected:
     void SetUp() override
     {
         headless = true;
-        test_application();
         dir_ = std::filesystem::temp_directory_path() /
                ("skyvane-flight-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
@@ -55,8 +53,7 @@ protected:
         initmodule = false;
         timeacc = 1.0;
         ltimeacc = 0.0;
-        panel_ = std::make_unique<QWidget>();
-        hApWindow = panel_.get();
+        ap_panel_up = true;
         sc::select_backend("builtin");
     }
 
@@ -68,8 +65,7 @@ protected:
         hSimConnect = nullptr;
         simrunning = false;
         sc::builtin_stop();
-        hApWindow = nullptr;
-        panel_.reset();
+        ap_panel_up = false;
         destroy_autopilot();
         close_session_log();
         std::filesystem::remove_all(dir_);
@@ -158,5 +154,4 @@ protected:
     static double ft(double m) { return m / FEET; }
 
     std::filesystem::path dir_;
-    std::unique_ptr<QWidget> panel_;
 };

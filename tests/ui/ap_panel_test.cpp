@@ -7,23 +7,23 @@
 #include <QShortcut>
 #include <memory>
 
-#include "../support/cycle_fixture.h"
+#include "../support/desktop_fixture.h"
+#include "core/console.h"
+#include "core/message_box.h"
+#include "core/panel_fields.h"
+#include "core/panel_state.h"
 #include "efis/efis_map.h"
 #include "ui/ap_panel.h"
 #include "ui/hot_keys.h"
-#include "ui/message_box.h"
-#include "ui/console.h"
-#include "ui/panel_fields.h"
-#include "ui/panel_state.h"
 
 namespace {
 
-class ApPanelWidgets : public CycleFixture {
+class ApPanelWidgets : public DesktopCycleFixture {
 protected:
     void SetUp() override
     {
-        CycleFixture::SetUp();
-        hApWindow = nullptr;
+        DesktopCycleFixture::SetUp();
+        publish_ap_panel(nullptr);
         console_reset();
         panel_widget_.reset(create_ap_panel(nullptr));
         ASSERT_EQ(hApWindow, panel_widget_.get());
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         panel_widget_.reset();
-        CycleFixture::TearDown();
+        DesktopCycleFixture::TearDown();
     }
     template <class T>
     T* control(const char* id)

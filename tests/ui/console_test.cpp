@@ -9,17 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "../support/cycle_fixture.h"
-#include "ui/console.h"
-#include "ui/message_box.h"
+#include "../support/desktop_fixture.h"
+#include "core/console.h"
+#include "core/message_box.h"
 
 namespace {
 
-class Console : public CycleFixture {
+class Console : public DesktopCycleFixture {
 protected:
     void SetUp() override
     {
-        CycleFixture::SetUp();
+        DesktopCycleFixture::SetUp();
         headless = false;  // keep standard output quiet; the console text is what is tested
         console_reset();
     }
@@ -52,7 +52,7 @@ TEST_F(Console, OldTextLeavesInBlocksFromTheFront)
 
 TEST_F(Console, NoPanelNoConsole)
 {
-    hApWindow = nullptr;
+    publish_ap_panel(nullptr);
     add_keyb_buffer("dropped", 0);
     EXPECT_EQ(console_text(), ">");
 }

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "ui/frame.h"
+#include "app/frame.h"
+#include "app/options.h"
+#include "core/message_box.h"
 #include "ui/frame_state.h"
-#include "ui/message_box.h"
-#include "ui/options.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "../support/private_xvfb.h"
+#include "core/session_log.h"
 #include "platform/desktop/x11_hot_keys.h"
 #include "ui/hot_keys.h"
-#include "ui/session_log.h"
 
 namespace {
 

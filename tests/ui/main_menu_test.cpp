@@ -7,29 +7,29 @@
 #include <fstream>
 #include <memory>
 
-#include "../support/cycle_fixture.h"
+#include "../support/desktop_fixture.h"
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
 #include "commands/navigation_commands.h"
+#include "core/console.h"
+#include "core/message_box.h"
 #include "flightcontrol/landing_eval.h"
 #include "flightcontrol/units.h"
+#include "landingplot/landing_plot.h"
 #include "navdata/navaids.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
 #include "ui/ap_panel.h"
-#include "ui/console.h"
 #include "ui/landing_report_window.h"
-#include "landingplot/landing_plot.h"
 #include "ui/main_menu.h"
-#include "ui/message_box.h"
 
 namespace {
 
-class MainMenu : public CycleFixture {
+class MainMenu : public DesktopCycleFixture {
 protected:
     void SetUp() override
     {
-        CycleFixture::SetUp();
+        DesktopCycleFixture::SetUp();
         headless = true;  // boxes not scripted answer at once instead of waiting for a click
         fp_loaded = fp_running = fp_imported = fp_saved = fp_paused = recording = false;
         clear_queued_answers();
@@ -37,7 +37,7 @@ protected:
     void TearDown() override
     {
         clear_queued_answers();
-        CycleFixture::TearDown();
+        DesktopCycleFixture::TearDown();
     }
     // Session-log lines that name a message box or a text request, since the last call.
     std::vector<std::string> boxes()
@@ -220,7 +220,7 @@ TEST_F(MainMenu, ImportFlightplanTakesItsFileFromTheDesktopDialog)
 
 TEST_F(MainMenu, MenuBarCarriesEveryItem)
 {
-    hApWindow = nullptr;
+    publish_ap_panel(nullptr);
     std::unique_ptr<ApPanel> panel(create_ap_panel(nullptr));
     for (int i = 0; i < menu_item_count; ++i) {
         if (!menu_items[i].id) continue;
@@ -231,7 +231,7 @@ TEST_F(MainMenu, MenuBarCarriesEveryItem)
     panel->refresh();
     EXPECT_FALSE(panel->findChild<QAction*>("menu-32781")->isEnabled());
     panel.reset();
-    hApWindow = panel_.get();
+    publish_ap_panel(panel_.get());
 }
 
 // The kept flight: at most the last 15 minutes of simulator time, afresh when the clock starts again.

@@ -5,21 +5,21 @@
 
 #include <sys/stat.h>
 
-#include "../support/cycle_fixture.h"
+#include "../support/desktop_fixture.h"
+#include "core/message_box.h"
 #include "flightcontrol/manoeuvres.h"
 #include "settings/settings_globals.h"
-#include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "voice/speech.h"
 
 namespace {
 
-class OptionsDialog : public CycleFixture {
+class OptionsDialog : public DesktopCycleFixture {
 protected:
     // The switches are process-wide: put them back for the tests that follow.
     void SetUp() override
     {
-        CycleFixture::SetUp();
+        DesktopCycleFixture::SetUp();
         for (int i = 0; i < option_box_count; ++i)
             if (option_boxes[i].setting) saved_[i] = *option_boxes[i].setting;
     }
@@ -27,7 +27,7 @@ protected:
     {
         for (int i = 0; i < option_box_count; ++i)
             if (option_boxes[i].setting) *option_boxes[i].setting = saved_[i];
-        CycleFixture::TearDown();
+        DesktopCycleFixture::TearDown();
     }
     bool saved_[64] = {};
 
@@ -79,7 +79,7 @@ TEST_F(OptionsDialog, OpensFromTheFileAndWritesEveryBoxOnOk)
 
 TEST_F(OptionsDialog, WithoutThePanelItsBoxesChangeNothing)
 {
-    hApWindow = nullptr;
+    publish_ap_panel(nullptr);
     autobrakes = true;
     bool checked[64] = {};
     options_initial_states(checked, path().c_str());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/text_files.h"
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 namespace {
 

@@ -31,14 +31,15 @@
 #include <set>
 #include <string>
 
+#include "core/console.h"
+#include "core/message_box.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
 #include "flightcontrol/autopilot.h"
 #include "ui/ap_panel.h"
-#include "ui/console.h"
+#include "ui/desktop_notices.h"
 #include "ui/frame_state.h"
-#include "ui/message_box.h"
 #include "ui/options_dialog.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         application_ = new QApplication(argc, argv);
+        install_desktop();  // boxes are Qt's, as in the program
     }
     static void TearDownTestSuite()
     {

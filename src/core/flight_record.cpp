@@ -1,7 +1,7 @@
-#include "ui/flight_record.h"
+#include "core/flight_record.h"
 
+#include "core/message_box.h"
 #include "flightcontrol/autopilot.h"
-#include "ui/message_box.h"
 
 FLIGHT flight;
 

@@ -13,10 +13,9 @@
 // mode 0: console; 1: console and speech; 2: speech only. Safe from any thread.
 void add_keyb_buffer(const char* text, int mode);
 
-// The panel that shows the console comes and goes (null: none): set under the console's lock,
-// since other threads' replies look at it. Main thread.
-class QWidget;
-void console_set_panel(QWidget* panel);
+// The panel that shows the console comes and goes: ap_panel_up (core/module_init.h) is set under
+// the console's lock, since other threads' replies look at it. Main thread.
+void console_set_panel(bool up);
 
 // Where the prefix takes the simulated time from (s): the program's start hands in a reader of
 // the cycle's clock, so the flight control never calls up into the console. Null: 0. Read by the

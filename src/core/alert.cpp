@@ -1,4 +1,4 @@
-#include "media/alert.h"
+#include "core/alert.h"
 
 bool alertmode = false;
 double alerttime = 0.0;

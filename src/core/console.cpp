@@ -1,4 +1,4 @@
-#include "ui/console.h"
+#include "core/console.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "commands/interpreter.h"
-#include "ui/frame_state.h"
-#include "ui/message_box.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ void add_keyb_buffer(const char* text, int mode)
 {
     if (!text || mode == 2) return;  // the speech half joins with speech output
     std::lock_guard<std::mutex> guard(console_lock);
-    if (!hApWindow) return;  // no panel, no console
+    if (!ap_panel_up) return;  // no panel, no console
     std::string buf = console.substr(0, 1023);
     const std::size_t m = std::strlen(text);
     if (buf.size() + m > CONSOLE_LIMIT) buf.erase(0, std::min(buf.size(), DROP_BLOCK + m));
@@ -118,10 +118,10 @@ std::string console_time_prefix(double simtime_s)
     return text;
 }
 
-void console_set_panel(QWidget* panel)
+void console_set_panel(bool up)
 {
     std::lock_guard<std::mutex> guard(console_lock);
-    hApWindow = panel;
+    ap_panel_up = up;
 }
 
 std::string console_text()

@@ -1,4 +1,4 @@
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ui/panel_fields.h"
+#include "core/panel_fields.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <initializer_list>
 
 #include "commands/interpreter.h"
+#include "core/module_init.h"
+#include "core/notices.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "ui/ap_panel.h"
-#include "ui/frame_state.h"
-#include "ui/panel_state.h"
 
 char panel_field_text[FIELD_COUNT][256];
 
@@ -169,10 +169,10 @@ PanelReadouts panel_readouts()
 
 bool UpdateDlg()
 {
-    if (!hApWindow || !app) return true;
+    if (!ap_panel_up || !app) return true;
     for (int slot : {BTN_AP, BTN_NAV, BTN_SPD, BTN_MCH, BTN_HDG, BTN_LVL, BTN_HLD, BTN_ALT, BTN_VS, BTN_INV,
                      BTN_TO, BTN_LND, BTN_STP, BTN_VCT, BTN_APR})
         dlg_marks[slot] = dlg_buttons[slot].engaged;
-    panel_refresh_widgets();
+    notices().panel_refresh();
     return true;
 }

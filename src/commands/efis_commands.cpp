@@ -1,8 +1,8 @@
-#include "efis/efis_commands.h"
+#include "commands/efis_commands.h"
 
 #include <string>
 
-#include "efis/efis_lines.h"
+#include "core/efis_lines.h"
 #include "settings/settings_globals.h"
 
 bool handle_print(const CommandLine& l, bool& result)

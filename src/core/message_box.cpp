@@ -1,9 +1,8 @@
-#include "ui/message_box.h"
+#include "core/message_box.h"
 
-#include <QApplication>
 #include <cstdio>
 
-#include "ui/session_log.h"
+#include "core/session_log.h"
 
 bool headless = false;
 
@@ -11,6 +10,7 @@ namespace pd = platform::desktop;
 
 namespace {
 pd::Desktop* installed = nullptr;
+pd::Desktop* interactive = nullptr;  // the desktop's own, registered at its start
 bool may_wait = true;
 
 // The answers tests queue through the functions below.
@@ -31,8 +31,8 @@ void route_log_to_session()
 
 pd::Desktop& unscripted()
 {
-    if (headless || !QApplication::instance()) return pd::headless_desktop();
-    return pd::qt_desktop();
+    if (headless || !interactive) return pd::headless_desktop();
+    return *interactive;
 }
 }  // namespace
 
@@ -44,6 +44,8 @@ pd::Desktop& desktop()
 }
 
 void use_desktop(pd::Desktop* d) { installed = d; }
+
+void register_interactive_desktop(pd::Desktop* d) { interactive = d; }
 
 void set_boxes_may_wait(bool wait) { may_wait = wait; }
 

@@ -1,4 +1,4 @@
-#include "ui/file_boxes.h"
+#include "commands/file_boxes.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <string>
 
 #include "commands/flightplan_state.h"
+#include "core/message_box.h"
 #include "flightcontrol/autopilot.h"
 #include "navdata/targets.h"
 #include "settings/settings_globals.h"
-#include "ui/message_box.h"
 
 namespace {
 

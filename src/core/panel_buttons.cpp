@@ -1,4 +1,4 @@
-#include "ui/panel_buttons.h"
+#include "core/panel_buttons.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,13 +8,13 @@
 #include "commands/flightplan_state.h"
 #include "commands/interpreter.h"
 #include "commands/mode_commands.h"
+#include "core/alert.h"
+#include "core/console.h"
+#include "core/panel_state.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/manoeuvres.h"
-#include "media/alert.h"
 #include "navdata/targets.h"
 #include "simlink/connection.h"
-#include "ui/console.h"
-#include "ui/panel_state.h"
 
 namespace {
 

@@ -29,10 +29,12 @@ extern bool headless;
 
 // The desktop every box, text request, file dialog, clipboard use and shell "open" goes to:
 // the one installed by use_desktop; else the scripted answers while some are queued; else the
-// headless desktop when `headless` is set or there is no application object; else Qt's.
+// headless desktop when `headless` is set or no interactive desktop is registered; else that one.
 platform::desktop::Desktop& desktop();
 // Installs `d` for everything (tests); null goes back to the choice above.
 void use_desktop(platform::desktop::Desktop* d);
+// The desktop's start registers its boxes and dialogs (Qt's) once its application object exists.
+void register_interactive_desktop(platform::desktop::Desktop* d);
 
 // Boxes wait for their answer only where the event loop may run again: not before the loop runs
 // and not inside a control cycle. Elsewhere a box is shown without waiting and its unattended

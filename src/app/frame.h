@@ -1,7 +1,7 @@
 #pragma once
 // The program's frame: start-up, the hidden main window, the 100 ms timer and shutdown.
 
-#include "ui/options.h"
+#include "app/options.h"
 
 // Runs the program on an existing QApplication: creates everything, runs the message loop until
 // shutdown and returns the exit code (0 after a normal shutdown or a failed initialisation).

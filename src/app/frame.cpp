@@ -1,4 +1,4 @@
-#include "ui/frame.h"
+#include "app/frame.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +20,17 @@
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
-#include "efis/efis_lines.h"
+#include "core/alert.h"
+#include "core/console.h"
+#include "core/efis_lines.h"
+#include "core/flight_record.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
+#include "core/panel_fields.h"
+#include "core/panel_state.h"
+#include "core/session_log.h"
+#include "core/snapshot.h"
+#include "core/telemetry.h"
 #include "efis/efis_panel.h"
 #include "efis/efis_render.h"
 #include "efis/efis_state.h"
@@ -28,33 +38,22 @@
 #include "flightcontrol/cycle.h"
 #include "flightcontrol/manoeuvres.h"
 #include "flightcontrol/track.h"
-#include "media/alert.h"
 #include "media/update_check.h"
 #include "navdata/navaids.h"
-#include "platform/profile/profile.h"
 #include "navdata/targets.h"
-#include "settings/settings_file.h"
-#include "server/server.h"
-#include "settings/settings_globals.h"
 #include "platform/clock/clock.h"
+#include "platform/profile/profile.h"
+#include "server/server.h"
+#include "settings/settings_file.h"
+#include "settings/settings_globals.h"
 #include "simlink/connection.h"
+#include "simlink/sim_start.h"
 #include "ui/ap_panel.h"
-#include "ui/console.h"
-#include "ui/flight_record.h"
+#include "ui/desktop_notices.h"
 #include "ui/frame_state.h"
 #include "ui/landing_report_window.h"
-#include "ui/message_box.h"
-#include "ui/panel_fields.h"
-#include "ui/panel_state.h"
-#include "ui/session_log.h"
-#include "ui/sim_start.h"
-#include "ui/telemetry.h"
 #include "ui/window_snapshots.h"
 #include "voice/speech.h"
-
-QWidget* hApWindow = nullptr;
-bool initmodule = false;
-bool initmodule_dlgreadings = false;
 
 namespace {
 QWidget* hSkvWindow = nullptr;      // the hidden main window; never shown
@@ -284,26 +283,7 @@ void module_deinit()
     write_dbgline("Memory deallocated. ");
     close_session_log();
 }
-}  // namespace
 
-void init_module()
-{
-    if (!app) return;
-    if (!initmodule_dlgreadings) app->targetheading = app->heading;
-    update_hdg_display();
-    if (!initmodule_dlgreadings) app->targetclimb = app->climbrate;
-    update_vs_display();
-    if (!initmodule_dlgreadings) app->targetspeed = app->ias;
-    update_spd_display();
-    if (!initmodule_dlgreadings) app->targetaltitude = app->altitude;
-    update_alt_display();
-    track_index = 0;
-    ltrack_sampletime = track_sampleinterval;
-    initmodule = true;
-    init_db_flight(false, true);
-}
-
-namespace {
 // --screenshot-map: a fresh frame of the map after the last tick, at --map-size when given (the
 // panel's surface is made again at that size: this runs at shutdown, the panel shows no more
 // frames). Without a surface (no display) one error line and exit code 5.
@@ -361,6 +341,9 @@ void request_shutdown()
 
 int WinMain(const FrameOptions& options)
 {
+    install_desktop();  // the panel and map hear the core's notices; boxes are Qt's
+    shutdown_request = request_shutdown;
+    mark_core_thread();
     if (!options.check_plan.empty()) {
         set_default_aircraft_performance();  // the cruising speed a simulator plan's legs are given
         const std::string& h = options.import_header;
@@ -376,7 +359,8 @@ int WinMain(const FrameOptions& options)
     sc::select_backend(options.sim.c_str());
     headless = options.headless;
     console_set_time_prefix(options.console_time);
-    console_set_clock([] { return simtime; });
+    // A reply written off the main thread takes the published time: the record is the cycle's.
+    console_set_clock([] { return is_core_thread() ? simtime : read_snapshot().simtime_s; });
     set_boxes_may_wait(false);  // until the event loop runs
     const std::filesystem::path start_dir = std::filesystem::current_path();
     const bool home_entered = enter_home_directory();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/options.h"
+#include "app/options.h"
 
 // Writes the protocol files and prints the fgfs command line (one line) to `out`. Exit code:
 // 0, or 2 with a message on `err` when the files cannot be written.

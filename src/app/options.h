@@ -1,13 +1,13 @@
 #pragma once
 // The command line of the skyvane program.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-enum class TurbulenceOption { none, light, moderate, severe };
+#include "simlink/sim_start.h"
 
-struct FrameOptions {
+// The start of the built-in simulator (aircraft, place, weather) comes from SimStartOptions.
+struct FrameOptions : SimStartOptions {
     bool headless = false;   // no window is shown (Qt's offscreen platform)
     bool fast = false;       // virtual clock, ticks back to back
     bool console_time = true;  // headless console lines on stdout begin with the simulated time
@@ -17,18 +17,8 @@ struct FrameOptions {
     bool print_fgfs_command = false;  // print the fgfs command line and exit
     bool fgfs_terrasync = false, fgfs_real_weather = false, fgfs_ai_traffic = false, fgfs_multiplayer = false;
     bool fgfs_minimal_rendering = false;  // that command draws only the sky (software OpenGL)
-    std::string aircraft;         // built-in aircraft name; empty: the light single
     bool list_aircraft = false;
 
-    std::string airport;  // start lined up on this airport's runway ...
-    std::string runway;
-    bool in_air = false;  // ... or in the air, trimmed in level flight
-    double lat_deg = 0, lon_deg = 0, alt_ft = 0, heading_deg = 0, kias = 0;
-
-    double wind_from_deg = 0, wind_kt = 0;
-    TurbulenceOption turbulence = TurbulenceOption::none;
-    std::uint64_t seed = 1;
-    bool unlimited_fuel = false;
     std::string navdata;  // folder holding AIRAC (or the AIRAC folder); empty: ./AIRAC, else shipped
     std::string telemetry;  // CSV file, one row per control cycle; empty: none
     std::vector<std::string> exec;  // command lines run in order once the module has initialised

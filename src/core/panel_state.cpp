@@ -1,11 +1,11 @@
-#include "ui/panel_state.h"
+#include "core/panel_state.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "core/panel_fields.h"
 #include "flightcontrol/autopilot.h"
-#include "ui/panel_fields.h"
 
 BUTTONINFO dlg_buttons[DLG_BUTTON_COUNT];
 bool dlg_marks[DLG_BUTTON_COUNT];

@@ -1,4 +1,4 @@
-#include "ui/sim_start.h"
+#include "simlink/sim_start.h"
 
 #include <cctype>
 #include <cmath>
@@ -128,7 +128,7 @@ void print_aircraft_list(std::FILE* out)
                      a.category.c_str());
 }
 
-bool configure_builtin_start(const FrameOptions& o, std::string& error)
+bool configure_builtin_start(const SimStartOptions& o, std::string& error)
 {
     sc::BuiltinStart start;
     {

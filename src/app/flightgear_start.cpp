@@ -1,4 +1,4 @@
-#include "ui/flightgear_start.h"
+#include "app/flightgear_start.h"
 
 #include "platform/simconnect/flightgear/flightgear.h"
 

@@ -1,8 +1,8 @@
-#include "efis/efis_lines.h"
+#include "core/efis_lines.h"
 
 #include <cstdio>
 
-#include "ui/message_box.h"
+#include "core/message_box.h"
 
 EFIS_LINE efislines[EFIS_LINE_COUNT];
 std::int32_t efiscurrline = 0;

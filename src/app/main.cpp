@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/flightgear_start.h"
+#include "app/frame.h"
+#include "core/telemetry.h"
 #include "navdata/navaids.h"
 #include "platform/files/read_file.h"
 #include "platform/xml/xml.h"
-#include "ui/flightgear_start.h"
-#include "ui/frame.h"
-#include "ui/sim_start.h"
-#include "ui/telemetry.h"
+#include "simlink/sim_start.h"
 
 namespace {
 

@@ -10,16 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "ui/console.h"
-#include "ui/frame_state.h"
-#include "ui/message_box.h"
+#include "core/console.h"
+#include "core/message_box.h"
+#include "core/module_init.h"
 
 namespace {
-int panel_stand_in;
 std::vector<std::string> entered;  // EnterCommand runs on the main thread only
 }  // namespace
 
-QWidget* hApWindow = reinterpret_cast<QWidget*>(&panel_stand_in);  // never dereferenced by the console
+bool ap_panel_up = true;
 bool headless = false;
 
 bool EnterCommand(char* line)
@@ -45,8 +44,8 @@ TEST(ConsoleThreads, RepliesFromOtherThreadsNeverTouchTheLinesTheOperatorEntersN
         });
     int typed = 0;
     for (; typed < 200; ++typed) {
-        if (typed % 10 == 5) console_set_panel(nullptr);  // the panel closes and comes back
-        if (typed % 10 == 7) console_set_panel(reinterpret_cast<QWidget*>(&panel_stand_in));
+        if (typed % 10 == 5) console_set_panel(false);  // the panel closes and comes back
+        if (typed % 10 == 7) console_set_panel(true);
         console_enter_line("set alt 5000");
         const std::string text = console_text();
         ASSERT_FALSE(text.empty());

@@ -1,4 +1,4 @@
-#include "ui/telemetry.h"
+#include "core/telemetry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
