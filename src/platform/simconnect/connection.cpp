@@ -215,8 +215,10 @@ struct Connection final : BackendListener {
     std::unique_ptr<Backend> backend;
     Outbox out;
     // Kept between answers so that their buffers are reused: a standing request answered every
-    // frame allocates nothing once it has run once.
+    // frame allocates nothing once it has run once. Requests by type have their own: a definition
+    // of another length would resize the standing requests' buffers away.
     Packed values_scratch;
+    Packed type_values_scratch;
     std::vector<std::byte> data_scratch;
     std::uint32_t send_id = 0;
     bool quit_received = false;
@@ -691,9 +693,10 @@ HRESULT SimConnect_RequestDataOnSimObjectType(Handle handle, RequestId request_i
                                       : c->backend->objects(type, radius_m);
     auto n = static_cast<std::uint32_t>(found.size());
     for (std::uint32_t i = 0; i < n; ++i) {
-        Packed values;
+        Packed& values = c->type_values_scratch;
         c->read_definition(def->second, found[i], values);
-        std::vector<std::byte> data;
+        std::vector<std::byte>& data = c->data_scratch;
+        data.clear();
         for (const auto& v : values) data.insert(data.end(), v.begin(), v.end());
         c->send_data(RecvKind::simobject_data_bytype, request_id, define_id, found[i],
                      data_request_flag_default, i + 1, n, data,
