@@ -10,10 +10,28 @@
 #include "sim/units.h"
 
 namespace skyvane::sim {
-namespace {
 
 enum class Kind { Length, Angle, Speed, VerticalSpeed, Pressure, Temperature, Volume, VolumeFlow, Weight,
                   Time, Fraction, Number };
+
+struct UnitDef {
+  Kind kind;
+  double per_si;     // value in this unit = SI value * per_si (+ offset)
+  double offset = 0;
+};
+
+// Internal SI-ish value of each quantity kind: metres, radians, m/s, pascals, kelvin, US gallons,
+// gallons per hour, pounds, seconds, fraction, plain number.
+using Getter = std::function<double(const Simulator::Impl&, const AircraftState&, int index)>;
+using Setter = std::function<void(Simulator&, Simulator::Impl&, int index, double si)>;
+struct VarDef {
+  Kind kind;
+  Getter get;
+  Setter set;
+  int index_base = 1;   // the ":n" of the first engine
+};
+
+namespace {
 
 std::string norm(std::string_view s) {
   std::string u;
@@ -27,11 +45,6 @@ std::string norm(std::string_view s) {
   return u.substr(i);
 }
 
-struct UnitDef {
-  Kind kind;
-  double per_si;     // value in this unit = SI value * per_si (+ offset)
-  double offset = 0;
-};
 
 const std::unordered_map<std::string, UnitDef>& units() {
   static const std::unordered_map<std::string, UnitDef> u = {
@@ -64,17 +77,6 @@ const std::unordered_map<std::string, UnitDef>& units() {
   };
   return u;
 }
-
-// Internal SI-ish value of each quantity kind: metres, radians, m/s, pascals, kelvin, US gallons,
-// gallons per hour, pounds, seconds, fraction, plain number.
-using Getter = std::function<double(const Simulator::Impl&, const AircraftState&, int index)>;
-using Setter = std::function<void(Simulator&, Simulator::Impl&, int index, double si)>;
-struct VarDef {
-  Kind kind;
-  Getter get;
-  Setter set;
-  int index_base = 1;   // the ":n" of the first engine
-};
 
 double deg2rad(double d) { return d * kDegToRad; }
 
@@ -230,28 +232,41 @@ bool resolve(std::string_view name, std::string_view unit, const VarDef** var, c
 
 }  // namespace
 
+std::optional<VariableRef> Simulator::find_variable(std::string_view name, std::string_view unit,
+                                                   std::string* error) {
+  VariableRef r;
+  if (!resolve(name, unit, &r.var, &r.unit, &r.index, error)) return std::nullopt;
+  return r;
+}
+
+double Simulator::get_variable(const VariableRef& v) const {
+  const double si = v.var->get(*impl_, impl_->st, v.index);
+  return si * v.unit->per_si + v.unit->offset;
+}
+
+bool Simulator::writable(const VariableRef& v) { return static_cast<bool>(v.var->set); }
+
+void Simulator::set_variable(const VariableRef& v, double value) {
+  if (!std::isfinite(value)) return;  // accepted and ignored, as a control input would be
+  v.var->set(*this, *impl_, v.index, (value - v.unit->offset) / v.unit->per_si);
+  impl_->refresh_state();
+}
+
 std::optional<double> Simulator::get_variable(std::string_view name, std::string_view unit,
                                               std::string* error) const {
-  const VarDef* v = nullptr;
-  const UnitDef* u = nullptr;
-  int index = 0;
-  if (!resolve(name, unit, &v, &u, &index, error)) return std::nullopt;
-  const double si = v->get(*impl_, impl_->st, index);
-  return si * u->per_si + u->offset;
+  const auto v = find_variable(name, unit, error);
+  if (!v) return std::nullopt;
+  return get_variable(*v);
 }
 
 bool Simulator::set_variable(std::string_view name, std::string_view unit, double value, std::string* error) {
-  const VarDef* v = nullptr;
-  const UnitDef* u = nullptr;
-  int index = 0;
-  if (!resolve(name, unit, &v, &u, &index, error)) return false;
-  if (!v->set) {
+  const auto v = find_variable(name, unit, error);
+  if (!v) return false;
+  if (!writable(*v)) {
     if (error) *error = "simulator variable '" + std::string(name) + "' is read-only";
     return false;
   }
-  if (!std::isfinite(value)) return true;  // accepted and ignored, as a control input would be
-  v->set(*this, *impl_, index, (value - u->offset) / u->per_si);
-  impl_->refresh_state();
+  set_variable(*v, value);
   return true;
 }
 

@@ -1,5 +1,9 @@
 #include "flightcontrol/autopilot.h"
 
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
 #include "core/panel_state.h"
 #include "core/session_log.h"
 
@@ -49,23 +53,27 @@ void set_default_aircraft_performance()
     speedzeroheight = 25.0;
 }
 
-Autopilot::Autopilot() : AutopilotRecord{}
-{
-    init_panel_state();
-    timeacc = 1.0;
-    lastbanksetval = 0.0;  // a new autopilot's bank law slews from neutral aileron
-}
+// The record is a trivial type, so calloc's zero bytes are its zero-filled value (the object
+// begins there implicitly). For an allocation of 55 MB calloc maps fresh zero pages and only the
+// pages later written get backed by memory: the target index is mostly empty. Value-initialising
+// it instead wrote all of it at every start, a quarter of a second of page faults and memset.
+static_assert(std::is_trivially_default_constructible_v<Autopilot> && std::is_trivially_destructible_v<Autopilot>);
 
 Autopilot* create_autopilot()
 {
     destroy_autopilot();
-    app = new Autopilot();
+    void* record = std::calloc(1, sizeof(Autopilot));
+    if (!record) throw std::bad_alloc();
+    app = static_cast<Autopilot*>(record);
+    init_panel_state();
+    timeacc = 1.0;
+    lastbanksetval = 0.0;  // a new autopilot's bank law slews from neutral aileron
     return app;
 }
 
 void destroy_autopilot()
 {
-    delete app;
+    std::free(app);
     app = nullptr;
 }
 

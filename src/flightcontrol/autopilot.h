@@ -173,8 +173,9 @@ struct AutopilotRecord {
 
 class Autopilot : public AutopilotRecord {
 public:
-    // Leaves the record zero-filled and sets the panel's display defaults and `timeacc`.
-    Autopilot();
+    // Trivial, so that the record is an implicit-lifetime type: create_autopilot takes it
+    // zero-filled from calloc. Make one only through create_autopilot.
+    Autopilot() = default;
     Autopilot(const Autopilot&) = delete;
     Autopilot& operator=(const Autopilot&) = delete;
 
@@ -243,7 +244,6 @@ public:
     void set_throttle(double percent);
     void view_direction(i32 code);
     void set_currentdate();
-
 };
 
 // The one instance, created by create_autopilot and released by destroy_autopilot.

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/session_log.h"
 #include "navdata/nav_text.h"
@@ -240,26 +243,40 @@ struct AiracFile {
 
 }  // namespace
 
+namespace {
+// The arrays are plain records (implicit-lifetime types), so calloc's zero bytes are their
+// zero-filled value. calloc takes fresh zero pages from the kernel for arrays this large, and only
+// the pages the loaded files fill get backed by memory; a value-initialising new would write (and
+// fault in) all of them, about 22 MB of mostly empty capacity, at every start.
+template <class T>
+T* zeroed_array(std::size_t count)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    void* p = std::calloc(count, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
+}  // namespace
+
 void allocate_navdata()
 {
-    // Value-initialised: every record starts zero-filled.
-    if (!vor) vor = new NAVAID_INDEX[MAX_VOR]();
-    if (!ndb) ndb = new NAVAID_INDEX[MAX_NDB]();
-    if (!rw) rw = new NAVAID_INDEX[MAX_RUNWAYS]();
-    if (!icao) icao = new AIRPORT_INDEX[MAX_AIRPORTS]();
-    if (!wp) wp = new WAYPOINT_INDEX[MAX_WAYPOINTS]();
-    if (!fix) fix = new NAVAID_INDEX[MAX_FIXES]();
+    if (!vor) vor = zeroed_array<NAVAID_INDEX>(MAX_VOR);
+    if (!ndb) ndb = zeroed_array<NAVAID_INDEX>(MAX_NDB);
+    if (!rw) rw = zeroed_array<NAVAID_INDEX>(MAX_RUNWAYS);
+    if (!icao) icao = zeroed_array<AIRPORT_INDEX>(MAX_AIRPORTS);
+    if (!wp) wp = zeroed_array<WAYPOINT_INDEX>(MAX_WAYPOINTS);
+    if (!fix) fix = zeroed_array<NAVAID_INDEX>(MAX_FIXES);
     vorindexmax = ndbindexmax = rwindexmax = airportindexmax = waypointindexmax = fixindexmax = 0;
 }
 
 void free_navdata()
 {
-    delete[] vor;
-    delete[] ndb;
-    delete[] rw;
-    delete[] icao;
-    delete[] wp;
-    delete[] fix;
+    std::free(vor);
+    std::free(ndb);
+    std::free(rw);
+    std::free(icao);
+    std::free(wp);
+    std::free(fix);
     vor = ndb = rw = fix = nullptr;
     icao = nullptr;
     wp = nullptr;

@@ -355,6 +355,62 @@ TEST(World, GroundHeightNearAnAirportIsItsElevation) {
 namespace skyvane::sim {
 namespace {
 
+// A variable resolved once reads what a lookup by name reads, bit for bit, in another Simulator
+// than the one it was resolved in and after the state has moved on; it is writable exactly where
+// set_variable by name accepts a value, and a write through it has the same effect.
+TEST(Variables, AResolvedVariableReadsAndWritesAsItsNameDoes) {
+  struct Case { const char* name; const char* unit; };
+  std::vector<Case> cases = {{"ENG FUEL FLOW GPH:0", "Gallons per hour"},
+                             {"GENERAL ENG RPM:1", "Rpm"},
+                             {"Plane Altitude", "Meters"},
+                             {"AMBIENT TEMPERATURE", "Fahrenheit"}};
+  for (const simlink::MainDatum& d : simlink::main_data) cases.push_back({d.variable, d.unit});
+  std::string err;
+  EXPECT_FALSE(Simulator::find_variable("PLANE WARP FACTOR", "Number", &err));
+  EXPECT_NE(err.find("PLANE WARP FACTOR"), std::string::npos);
+  EXPECT_FALSE(Simulator::find_variable("PLANE ALTITUDE", "Knots", &err));
+
+  std::vector<VariableRef> refs;
+  {
+    Simulator resolved_in;
+    for (const Case& c : cases) {
+      const auto r = resolved_in.find_variable(c.name, c.unit, &err);
+      ASSERT_TRUE(r.has_value()) << c.name << ": " << err;
+      refs.push_back(*r);
+    }
+  }
+  Simulator sim;
+  sim.set_traffic_enabled(false);
+  sim.set_weather({.turbulence = Turbulence::Light, .turbulence_seed = 3});
+  ASSERT_TRUE(sim.place_in_air_trimmed(kLat, kLon, 5000, 90, 102));
+  test::fly_seconds(sim, 5.0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto by_name = sim.get_variable(cases[i].name, cases[i].unit);
+    ASSERT_TRUE(by_name.has_value()) << cases[i].name;
+    EXPECT_EQ(sim.get_variable(refs[i]), *by_name) << cases[i].name;
+  }
+
+  const Case writes[] = {
+      {"ELEVATOR POSITION", "Percent"},       {"GENERAL ENG THROTTLE LEVER POSITION:2", "Percent"},
+      {"ELEVATOR TRIM POSITION", "Degrees"},  {"ZULU TIME", "Hours"},
+      {"PLANE ALTITUDE", "Feet"},             {"AIRSPEED INDICATED", "Knots"},  // read-only
+  };
+  for (const Case& w : writes) {
+    const auto r = Simulator::find_variable(w.name, w.unit);
+    ASSERT_TRUE(r.has_value()) << w.name;
+    Simulator by_name, by_ref;
+    for (Simulator* s : {&by_name, &by_ref}) ASSERT_TRUE(s->place_in_air_trimmed(kLat, kLon, 5000, 90, 102));
+    const bool accepted = by_name.set_variable(w.name, w.unit, 12.5);
+    EXPECT_EQ(Simulator::writable(*r), accepted) << w.name;
+    if (!accepted) continue;
+    by_ref.set_variable(*r, 12.5);
+    EXPECT_EQ(by_ref.get_variable(*r), by_name.get_variable(*r)) << w.name;
+    test::fly_seconds(by_name, 1.0);
+    test::fly_seconds(by_ref, 1.0);
+    EXPECT_EQ(by_ref.state().alt_msl_m, by_name.state().alt_msl_m) << w.name;
+  }
+}
+
 // Every variable of the autopilot's data definitions resolves with the unit it is registered with.
 TEST(Variables, EveryVariableOfTheDataDefinitionsIsKnown) {
   struct Case { const char* name; const char* unit; };

@@ -56,6 +56,18 @@ struct TrimOptions {
   bool gear_down = false;  // fixed gear is always down
 };
 
+struct VarDef;   // variables.cpp: one simulator variable
+struct UnitDef;  // variables.cpp: one unit text
+
+// A variable and unit resolved once (find_variable), to be read and written many times without
+// looking the name up again. The tables it points into are fixed: it stays valid for every
+// Simulator of the process.
+struct VariableRef {
+  const VarDef* var = nullptr;
+  const UnitDef* unit = nullptr;
+  int index = 0;  // engine slot, from 0
+};
+
 struct SimClock {
   int year = 2026;
   int day_of_year = 1;           // 1 .. 365/366
@@ -144,6 +156,14 @@ class Simulator {
   // simulation rate and the kept switches. Read-only or unknown ones return false with *error.
   bool set_variable(std::string_view name, std::string_view unit, double value,
                     std::string* error = nullptr);
+  // The same by a resolved variable: what get_variable and set_variable do after their lookup.
+  // Nothing (and *error, worded as get_variable's) for a name or unit they would refuse.
+  static std::optional<VariableRef> find_variable(std::string_view name, std::string_view unit,
+                                                  std::string* error = nullptr);
+  double get_variable(const VariableRef& v) const;
+  static bool writable(const VariableRef& v);
+  // Only for a writable variable; a value that is not finite is ignored.
+  void set_variable(const VariableRef& v, double value);
 
   // --- World, weather, traffic ------------------------------------------------------------------
   World& world();

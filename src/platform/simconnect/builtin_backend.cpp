@@ -46,6 +46,12 @@ struct Host {
     std::uint64_t last_ms = 0;
     bool paused = false;
     std::vector<std::string> event_names;  // backend event id = index; the same for every client
+    struct Due {
+        std::int64_t step;
+        int order;
+        SystemEvent e;
+    };
+    std::vector<Due> due;  // advance_to's periodic events, kept for its storage
 
     void broadcast(const Pending& p);
     void advance_to(std::uint64_t now_ms);
@@ -89,6 +95,7 @@ struct Variable {
     std::string name;  // as the client gave it, index included
     std::string unit;
     bool text;
+    sim::VariableRef user;                  // how the user aircraft answers (numbers only)
     const TrafficField* traffic = nullptr;  // how a traffic object answers, if it can
     Unit traffic_from{}, traffic_to{};      // field unit -> requested unit
 };
@@ -117,13 +124,18 @@ public:
     void advance(std::uint64_t now_ms, BackendListener& listener) override
     {
         if (attached_) host().advance_to(now_ms);
-        std::vector<Pending> now = std::move(pending_);
-        pending_.clear();
+        // Swapped with a kept vector rather than moved out: neither loses its storage, so a
+        // dispatch allocates nothing for its events once the first ones have passed.
+        std::vector<Pending> now;
+        now.swap(delivering_);
+        now.swap(pending_);
         for (const Pending& p : now) {
             if (auto* e = std::get_if<SystemEvent>(&p)) listener.system_event(*e);
             else if (auto* pe = std::get_if<PilotEvent>(&p)) listener.sim_event(pe->event, pe->data);
             else listener.quit();
         }
+        now.clear();
+        if (now.capacity() > delivering_.capacity()) delivering_.swap(now);
     }
 
     std::optional<int> find_variable(std::string_view name, std::string_view unit, bool text,
@@ -134,11 +146,12 @@ public:
             *error = "the simulator is not running";
             return std::nullopt;
         }
-        bool known = text ? s->get_string_variable(name, error).has_value()
-                          : s->get_variable(name, unit, error).has_value();
-        if (!known) return std::nullopt;
+        // Resolved here once: a read in every cycle then costs no name lookup.
+        std::optional<sim::VariableRef> user;
+        if (text ? !s->get_string_variable(name, error) : !(user = s->find_variable(name, unit, error)))
+            return std::nullopt;
 
-        Variable v{std::string(name), std::string(unit), text};
+        Variable v{std::string(name), std::string(unit), text, user.value_or(sim::VariableRef{})};
         std::string base = normalise_name(name.substr(0, name.find(':')));
         for (const TrafficField& f : traffic_fields) {
             if (base != f.name || text != (f.unit == nullptr)) continue;
@@ -164,7 +177,7 @@ public:
         const Variable* v = var(variable);
         sim::Simulator* s = simulator();
         if (!v || !s || v->text) return 0.0;
-        if (object == sim::Simulator::kUserObjectId) return s->get_variable(v->name, v->unit).value_or(0.0);
+        if (object == sim::Simulator::kUserObjectId) return s->get_variable(v->user);
         if (!v->traffic || !v->traffic->number) return 0.0;
         auto o = s->object(object);
         if (!o) return 0.0;
@@ -194,7 +207,11 @@ public:
             *error = "only the user aircraft's variables can be written";
             return false;
         }
-        bool ok = s->set_variable(v->name, v->unit, value, error);
+        bool ok = true;
+        if (!v->text && sim::Simulator::writable(v->user))
+            s->set_variable(v->user, value);
+        else
+            ok = s->set_variable(v->name, v->unit, value, error);  // refused, in its words
         host().check_pause();
         return ok;
     }
@@ -314,6 +331,7 @@ private:
 
     bool attached_ = false;
     std::vector<Pending> pending_;
+    std::vector<Pending> delivering_;  // empty; storage for the next advance's events
     std::vector<Variable> variables_;
 };
 
@@ -354,12 +372,7 @@ void Host::advance_to(std::uint64_t now_ms)
     // The periodic system events whose time falls in (n0, n1], in time order; at the same
     // instant 1sec before 4sec before 6Hz.
     const std::int64_t per_s = step_of(1.0);
-    struct Due {
-        std::int64_t step;
-        int order;
-        SystemEvent e;
-    };
-    std::vector<Due> due;
+    due.clear();
     auto add = [&](std::int64_t num, std::int64_t den, int order, SystemEvent e) {
         // Frequency num/den Hz: event k falls on step ceil(k * period / num).
         const std::int64_t period = per_s * den;

@@ -31,23 +31,53 @@ std::string selected = "builtin";
 // One record in the queue. 64-bit words, so every record (and every double at an 8-byte offset
 // of its data) is aligned.
 struct Message {
-    std::unique_ptr<std::uint64_t[]> words;
+    std::vector<std::uint64_t> words;
     std::uint32_t size = 0;
-    const Recv* recv() const { return reinterpret_cast<const Recv*>(words.get()); }
+    const Recv* recv() const { return reinterpret_cast<const Recv*>(words.data()); }
+};
+
+// The records waiting for the next dispatch, and what the records already delivered leave
+// behind (their buffers, the storage of the last batch) for the next ones: once a flight has
+// settled, queueing and delivering its records allocates nothing.
+struct Outbox {
+    std::vector<Message> queue;
+    std::vector<Message> idle;                      // empty, with the capacity of an earlier batch
+    std::vector<std::vector<std::uint64_t>> spare;  // buffers of delivered records
+
+    // The queue as it stands, to be delivered; the queue starts again empty.
+    std::vector<Message> take()
+    {
+        std::vector<Message> batch = std::move(queue);
+        queue = std::move(idle);
+        queue.clear();
+        idle.clear();
+        return batch;
+    }
+
+    void recycle(std::vector<Message>& batch)
+    {
+        for (Message& m : batch) spare.push_back(std::move(m.words));
+        batch.clear();
+        if (batch.capacity() > idle.capacity()) idle.swap(batch);
+    }
 };
 
 template <class R>
-R* new_record(std::vector<Message>& queue, RecvKind kind, std::size_t extra_bytes)
+R* new_record(Outbox& out, RecvKind kind, std::size_t extra_bytes)
 {
     std::size_t size = sizeof(R) + extra_bytes;
     Message m;
-    m.words = std::make_unique<std::uint64_t[]>((size + 7) / 8);  // zero-filled
+    if (!out.spare.empty()) {
+        m.words = std::move(out.spare.back());
+        out.spare.pop_back();
+    }
+    m.words.assign((size + 7) / 8, 0);  // zero-filled
     m.size = static_cast<std::uint32_t>(size);
-    R* r = new (m.words.get()) R{};
+    R* r = new (m.words.data()) R{};
     r->size = m.size;
     r->version = record_version;
     r->kind = kind;
-    queue.push_back(std::move(m));
+    out.queue.push_back(std::move(m));
     return r;
 }
 
@@ -144,13 +174,14 @@ void put_text(std::vector<std::byte>& out, const std::string& text, DataType t)
     std::memcpy(out.data() + at, text.data(), n);
 }
 
-double as_double(const std::vector<std::byte>& b, DataType t)
+// `b` holds at least data_type_size(t) bytes.
+double as_double(const std::byte* b, DataType t)
 {
     switch (t) {
-    case DataType::int32: { std::int32_t v; std::memcpy(&v, b.data(), 4); return v; }
-    case DataType::int64: { std::int64_t v; std::memcpy(&v, b.data(), 8); return static_cast<double>(v); }
-    case DataType::float32: { float v; std::memcpy(&v, b.data(), 4); return v; }
-    case DataType::float64: { double v; std::memcpy(&v, b.data(), 8); return v; }
+    case DataType::int32: { std::int32_t v; std::memcpy(&v, b, 4); return v; }
+    case DataType::int64: { std::int64_t v; std::memcpy(&v, b, 8); return static_cast<double>(v); }
+    case DataType::float32: { float v; std::memcpy(&v, b, 4); return v; }
+    case DataType::float64: { double v; std::memcpy(&v, b, 8); return v; }
     default: return 0.0;
     }
 }
@@ -182,7 +213,13 @@ const char* selected_backend() { return selected.c_str(); }
 struct Connection final : BackendListener {
     std::string backend_name;
     std::unique_ptr<Backend> backend;
-    std::vector<Message> queue;
+    Outbox out;
+    // Kept between answers so that their buffers are reused: a standing request answered every
+    // frame allocates nothing once it has run once. Requests by type have their own: a definition
+    // of another length would resize the standing requests' buffers away.
+    Packed values_scratch;
+    Packed type_values_scratch;
+    std::vector<std::byte> data_scratch;
     std::uint32_t send_id = 0;
     bool quit_received = false;
     bool closed = false;
@@ -198,7 +235,7 @@ struct Connection final : BackendListener {
 
     void exception(ExceptionCode code, std::uint32_t index = unused)
     {
-        auto* r = new_record<RecvException>(queue, RecvKind::exception, 0);
+        auto* r = new_record<RecvException>(out, RecvKind::exception, 0);
         r->exception = code;
         r->send_id = send_id;
         r->index = index;
@@ -206,7 +243,7 @@ struct Connection final : BackendListener {
 
     void event(GroupId group, ClientEventId id, std::uint32_t data)
     {
-        auto* r = new_record<RecvEvent>(queue, RecvKind::event, 0);
+        auto* r = new_record<RecvEvent>(out, RecvKind::event, 0);
         r->group_id = group;
         r->event_id = id;
         r->data = data;
@@ -240,7 +277,7 @@ struct Connection final : BackendListener {
     {
         if (quit_received) return;
         quit_received = true;
-        new_record<RecvQuit>(queue, RecvKind::quit, 0);
+        new_record<RecvQuit>(out, RecvKind::quit, 0);
     }
 
     ObjectId resolve(ObjectId object) const
@@ -248,13 +285,15 @@ struct Connection final : BackendListener {
         return object == object_id_user ? backend->user_object() : object;
     }
 
-    // The datums of a definition read from one object, one packed value each.
-    Packed read_definition(const Definition& def, ObjectId object)
+    // The datums of a definition read from one object, one packed value each, into `out`
+    // (whose buffers are reused).
+    void read_definition(const Definition& def, ObjectId object, Packed& out)
     {
-        Packed out(def.datums.size());
+        out.resize(def.datums.size());
         for (std::size_t i = 0; i < def.datums.size(); ++i) {
             const Datum& d = def.datums[i];
             auto& b = out[i];
+            b.clear();
             if (d.type == DataType::init_position) {
                 b.resize(sizeof(InitPosition), std::byte{0});
             } else if (is_text(d.type)) {
@@ -269,7 +308,6 @@ struct Connection final : BackendListener {
                 }
             }
         }
-        return out;
     }
 
     void send_data(RecvKind kind, RequestId request_id, DefinitionId define_id, ObjectId object,
@@ -278,9 +316,9 @@ struct Connection final : BackendListener {
     {
         RecvSimObjectData* r;
         if (kind == RecvKind::simobject_data_bytype)
-            r = new_record<RecvSimObjectDataByType>(queue, kind, data.size());
+            r = new_record<RecvSimObjectDataByType>(out, kind, data.size());
         else
-            r = new_record<RecvSimObjectData>(queue, kind, data.size());
+            r = new_record<RecvSimObjectData>(out, kind, data.size());
         r->request_id = request_id;
         r->object_id = object;
         r->define_id = define_id;
@@ -299,7 +337,7 @@ struct Connection final : BackendListener {
         const auto& before = rq.last[i];
         if (before == now) return false;
         if (d.epsilon > 0.0f && !is_text(d.type) && d.type != DataType::init_position)
-            return std::fabs(as_double(now, d.type) - as_double(before, d.type)) > d.epsilon;
+            return std::fabs(as_double(now.data(), d.type) - as_double(before.data(), d.type)) > d.epsilon;
         return true;
     }
 
@@ -310,12 +348,14 @@ struct Connection final : BackendListener {
         if (def_it == definitions.end()) return false;
         const Definition& def = def_it->second;
         if (!backend->object_exists(rq.object)) return false;
-        Packed values = read_definition(def, rq.object);
+        Packed& values = values_scratch;
+        read_definition(def, rq.object, values);
         if (rq.has_last && rq.last.size() != values.size()) rq.has_last = false;  // redefined
         bool only_changed = (rq.flags & data_request_flag_changed) != 0;
         bool tagged = (rq.flags & data_request_flag_tagged) != 0;
 
-        std::vector<std::byte> data;
+        std::vector<std::byte>& data = data_scratch;
+        data.clear();
         std::uint32_t count = 0;
         if (tagged) {
             for (std::size_t i = 0; i < def.datums.size(); ++i) {
@@ -426,7 +466,7 @@ ConnectionTables connection_tables(Handle handle)
     t.events = c->events.size();
     t.groups = c->group_priority.size();
     t.subscriptions = c->subscriptions.size();
-    t.queued = c->queue.size();
+    t.queued = c->out.queue.size();
     return t;
 }
 
@@ -451,7 +491,7 @@ HRESULT SimConnect_Open(Handle* handle, const char* client_name, void*, std::uin
     auto c = std::make_unique<Connection>();
     c->backend_name = name;
     c->backend = std::move(backend);
-    auto* r = new_record<RecvOpen>(c->queue, RecvKind::open, 0);
+    auto* r = new_record<RecvOpen>(c->out, RecvKind::open, 0);
     std::snprintf(r->application_name, sizeof r->application_name, "Skyvane %s simulator",
                   name.c_str());
     r->application_version_major = 1;
@@ -483,14 +523,14 @@ HRESULT SimConnect_CallDispatch(Handle handle, DispatchProc proc, void* context)
         if (!c->quit_received) c->frame(now);
     }
     // Records queued by the callback itself (answers to what it asks) wait for the next call.
-    std::vector<Message> batch = std::move(c->queue);
-    c->queue.clear();
+    std::vector<Message> batch = c->out.take();
     ++c->dispatching;
     for (const Message& m : batch) {
         if (proc) proc(m.recv(), m.size, context);
         if (c->closed) break;
     }
     --c->dispatching;
+    c->out.recycle(batch);
     if (c->closed && c->dispatching == 0)
         std::erase_if(closing, [&](auto& p) { return p.get() == c; });
     return S_OK;
@@ -653,8 +693,10 @@ HRESULT SimConnect_RequestDataOnSimObjectType(Handle handle, RequestId request_i
                                       : c->backend->objects(type, radius_m);
     auto n = static_cast<std::uint32_t>(found.size());
     for (std::uint32_t i = 0; i < n; ++i) {
-        Packed values = c->read_definition(def->second, found[i]);
-        std::vector<std::byte> data;
+        Packed& values = c->type_values_scratch;
+        c->read_definition(def->second, found[i], values);
+        std::vector<std::byte>& data = c->data_scratch;
+        data.clear();
         for (const auto& v : values) data.insert(data.end(), v.begin(), v.end());
         c->send_data(RecvKind::simobject_data_bytype, request_id, define_id, found[i],
                      data_request_flag_default, i + 1, n, data,
@@ -677,8 +719,7 @@ bool write_datum(Connection* c, const Datum& d, ObjectId object, const std::byte
     }
     if (!d.var) return true;  // reported when it was defined
     if (is_text(d.type)) return false;
-    std::vector<std::byte> b(bytes, bytes + data_type_size(d.type));
-    double v = as_double(b, d.type);
+    double v = as_double(bytes, d.type);
     if (!std::isfinite(v)) return false;
     std::string error;
     if (!c->backend->write(*d.var, object, v, &error)) {
@@ -805,7 +846,7 @@ void observation(Connection* c, RequestId request_id, const std::optional<std::s
         c->exception(ExceptionCode::weather_unable_to_get_observation);
         return;
     }
-    auto* r = new_record<RecvWeatherObservation>(c->queue, RecvKind::weather_observation,
+    auto* r = new_record<RecvWeatherObservation>(c->out, RecvKind::weather_observation,
                                                  metar->size() + 1);
     r->request_id = request_id;
     std::memcpy(reinterpret_cast<char*>(r + 1), metar->c_str(), metar->size() + 1);
