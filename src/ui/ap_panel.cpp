@@ -15,7 +15,10 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/file_boxes.h"
 #include "commands/flightplan_state.h"
@@ -323,40 +326,68 @@ ApPanel::~ApPanel()
     if (hApWindow == this) publish_ap_panel(nullptr);
 }
 
+struct ApPanel::Widgets {
+    std::vector<std::pair<int, QAction*>> menu;  // item id and its action
+    QPushButton* buttons[std::size(button_defs)] = {};
+    QLineEdit* fields[std::size(field_defs)] = {};
+    QLineEdit *mode = nullptr, *target = nullptr, *bearing = nullptr, *distance = nullptr;
+    QLabel* status = nullptr;
+    QPlainTextEdit* console = nullptr;
+};
+
+const ApPanel::Widgets& ApPanel::widgets()
+{
+    // Every control is made with the panel, so the first refresh finds all there will be.
+    if (widgets_) return *widgets_;
+    widgets_ = std::make_unique<Widgets>();
+    Widgets& w = *widgets_;
+    for (int i = 0; i < menu_item_count; ++i)
+        if (menu_items[i].id)
+            if (auto* action = findChild<QAction*>("menu-" + QString::number(menu_items[i].id)))
+                w.menu.emplace_back(menu_items[i].id, action);
+    for (std::size_t i = 0; i < std::size(button_defs); ++i) w.buttons[i] = child<QPushButton>(this, button_defs[i].id);
+    for (std::size_t i = 0; i < std::size(field_defs); ++i) w.fields[i] = child<QLineEdit>(this, field_defs[i].edit_id);
+    w.mode = child<QLineEdit>(this, 1000);
+    w.target = child<QLineEdit>(this, 40080);
+    w.bearing = child<QLineEdit>(this, 1002);
+    w.distance = child<QLineEdit>(this, 40081);
+    w.status = child<QLabel>(this, 40074);
+    w.console = child<QPlainTextEdit>(this, 40082);
+    return w;
+}
+
 void ApPanel::refresh()
 {
     refresh_console();
-    for (int i = 0; i < menu_item_count; ++i) {
-        if (!menu_items[i].id) continue;
-        auto* action = findChild<QAction*>("menu-" + QString::number(menu_items[i].id));
-        if (!action) continue;
-        const MenuItemState state = menu_item_state(menu_items[i].id);
+    const Widgets& w = widgets();
+    for (const auto& [id, action] : w.menu) {
+        const MenuItemState state = menu_item_state(id);
         action->setEnabled(state.enabled);
         if (action->isCheckable()) action->setChecked(state.checked);
     }
-    for (const ButtonDef& d : button_defs)
-        if (auto* b = child<QPushButton>(this, d.id)) b->setChecked(dlg_marks[d.slot]);
+    for (std::size_t i = 0; i < std::size(button_defs); ++i)
+        if (w.buttons[i]) w.buttons[i]->setChecked(dlg_marks[button_defs[i].slot]);
     // A field is written when its text changed in the state (a display function or a step), so
     // what the operator is typing stays until then.
-    for (const FieldDef& d : field_defs) {
-        auto* e = child<QLineEdit>(this, d.edit_id);
-        if (!e || shown_fields_[d.field] == panel_field_text[d.field]) continue;
+    for (std::size_t i = 0; i < std::size(field_defs); ++i) {
+        const FieldDef& d = field_defs[i];
+        if (!w.fields[i] || shown_fields_[d.field] == panel_field_text[d.field]) continue;
         shown_fields_[d.field] = panel_field_text[d.field];
-        e->setText(panel_field_text[d.field]);
+        w.fields[i]->setText(panel_field_text[d.field]);
     }
     const PanelReadouts r = panel_readouts();
-    if (auto* e = child<QLineEdit>(this, 1000)) e->setText(r.mode);
-    if (auto* e = child<QLineEdit>(this, 40080)) e->setText(r.target);
-    if (auto* e = child<QLineEdit>(this, 1002)) e->setText(r.bearing);
-    if (auto* e = child<QLineEdit>(this, 40081)) e->setText(r.distance);
-    if (auto* l = child<QLabel>(this, 40074)) l->setText(r.status);
+    if (w.mode) w.mode->setText(r.mode);
+    if (w.target) w.target->setText(r.target);
+    if (w.bearing) w.bearing->setText(r.bearing);
+    if (w.distance) w.distance->setText(r.distance);
+    if (w.status) w.status->setText(r.status);
 }
 
 void ApPanel::refresh_console()
 {
     const std::string text = console_text();
     if (text == shown_console_) return;
-    auto* console = child<QPlainTextEdit>(this, 40082);
+    QPlainTextEdit* console = widgets().console;
     if (!console) return;
     // Usually lines were only added at the end: those go in alone, which keeps a reply cheap.
     // When old text left the front, the whole field is written again.

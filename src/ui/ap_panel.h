@@ -4,6 +4,7 @@
 // and forward: what a click or a typed value does lives in panel_buttons and panel_fields.
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "core/panel_fields.h"
@@ -29,6 +30,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The widgets the refresh writes, found by name once (the refresh runs every second).
+    struct Widgets;
+    const Widgets& widgets();
+    std::unique_ptr<Widgets> widgets_;
     int wheel_rest_ = 0;  // angle delta not yet worth a whole step (120 per step)
     std::string shown_console_;
     std::string shown_fields_[FIELD_COUNT];  // field texts last written, so typing is not overwritten
