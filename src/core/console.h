@@ -19,8 +19,8 @@ void console_set_panel(bool up);
 
 // Where the prefix takes the simulated time from (s): the program's start hands in a reader of
 // the cycle's clock, so the flight control never calls up into the console. Null: 0. Read by the
-// thread that writes the reply; replies from other threads are to take the published snapshot's
-// time once there is one.
+// thread that writes the reply: the program's reader gives other threads the published
+// snapshot's time (core/snapshot.h), never the record's.
 void console_set_clock(double (*now_s)());
 // Whether headless console lines on standard output begin with the simulated time (default on).
 void console_set_time_prefix(bool on);
@@ -38,8 +38,9 @@ void console_set_text(const std::string& text);
 // console text as typed there and handed to the interpreter (main thread only).
 void console_enter_line(const std::string& typed);
 
-// Command lines from other threads (LAN clients): queued here and run on the main thread in
-// arrival order by run_posted_commands, which the timer calls before every cycle.
+// Command lines from other threads (LAN clients, the voice recogniser) and the program's own
+// scripted lines: queued here and run on the main thread in arrival order by run_posted_commands,
+// which the timer calls before every cycle. The one way in for any thread but the main one.
 void post_command_line(const std::string& line);
 void run_posted_commands();
 
