@@ -53,6 +53,7 @@
 #include "ui/frame_state.h"
 #include "ui/landing_report_window.h"
 #include "ui/window_snapshots.h"
+#include "core/speech_queue.h"
 #include "voice/speech.h"
 
 namespace {
@@ -343,6 +344,7 @@ int WinMain(const FrameOptions& options)
 {
     install_desktop();  // the panel and map hear the core's notices; boxes are Qt's
     shutdown_request = request_shutdown;
+    install_voice();
     mark_core_thread();
     if (!options.check_plan.empty()) {
         set_default_aircraft_performance();  // the cruising speed a simulator plan's legs are given

@@ -8,6 +8,7 @@
 #include "commands/efis_commands.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
+#include "commands/info_commands.h"
 #include "commands/landing_commands.h"
 #include "commands/manoeuvre_commands.h"
 #include "commands/mode_commands.h"
@@ -49,9 +50,11 @@ bool handle_comment(const CommandLine& l, bool&)
 // comments name the families that take their places in this order as they are added; until then
 // their lines end as unrecognized.
 constexpr CommandHandler handlers[] = {
-    // cmdsummary; update airac
+    handle_cmdsummary,  // (claims nothing: writes the summary file) update airac follows
     handle_set_gear,  // set nogear|gear
-    // so, sr; spell, speak; say ...
+    handle_speech_start,  // so, sr
+    handle_spell_speak,
+    handle_say,
     handle_switch_apbuttons,
     handle_switch_ap,  // switch ap on|off
     handle_set_options,  // set navrange|debug|distanceunits|speedunits|radarrange
@@ -84,13 +87,13 @@ constexpr CommandHandler handlers[] = {
     handle_run_speed,
     handle_aircraft_operations,  // burn; surfaces, flaps; toggle, view; gear; lights; brakes; throttle; move
     handle_efismode,
-    // metar; create airportfiles
+    handle_metar,  // create airportfiles follows
     handle_climb_gains,  // set|get cp|ci|cd|pid; set towermode
     handle_resume_flightplan,
     handle_stop_commands,
     handle_stop_engines,
     handle_load_flightplan,  // load fp|flightplan
-    // speakf
+    handle_speakf,
     handle_import_flightplan,  // import fp|flightplan [file]
     handle_load_reference,  // load ref|reference
     handle_play_sound,  // play sound; the other sound commands (stop sound among them) follow here
@@ -103,7 +106,7 @@ constexpr CommandHandler handlers[] = {
     handle_loop_wait,
     handle_comment,
     handle_run_stop_flightplan,  // run fp, stop fp
-    // version; whatcanisay
+    handle_version,  // version, whatcanisay
 };
 
 }  // namespace
@@ -204,14 +207,18 @@ constexpr int ANY = CommandLine::max_tokens;
 constexpr CommandForm command_forms[] = {
     {"update", "airac", nullptr, 2, ANY},
     {"set", "nogear|gear", nullptr, 2, ANY},
-    {"so|sr|ta|pause|unpause|metar|cls|ge|gt|find|again|version|whatcanisay|loop", nullptr, nullptr, 1, ANY},
+    {"so|sr|whatcanisay", nullptr, nullptr, 1, 1},
+    {"metar", nullptr, nullptr, 1, 2},
+    {"ta|pause|unpause|cls|ge|gt|find|again|version|loop", nullptr, nullptr, 1, ANY},
     {"land|lnd|hold|hld|takeoff|t/o|headtarget|nav|vectorheading|vectortarget|bank|pitch",
      nullptr, nullptr, 1, ANY},
-    {"spell|speak|print|echo", nullptr, nullptr, 1, ANY},
+    {"spell|speak", nullptr, nullptr, 2, ANY},
+    {"print|echo", nullptr, nullptr, 1, ANY},
     {"say",
      "realtime|simtime|elevatortrim|position|targetdistance|destinationdistance|altitude|airspeed|"
-     "climbrate|heading|magnetic|wind|temperature|fuel|status|passengerscruiseupdate",
+     "climbrate|heading|wind|temperature|fuel|status|passengerscruiseupdate",
      nullptr, 2, ANY},
+    {"say", "magnetic", "variation", 3, ANY},
     {"switch", "apbuttons", "off", 3, ANY},
     {"switch", "ap", "on|off", 3, ANY},
     {"set", "navrange", "normal|high", 3, ANY},

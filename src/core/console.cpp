@@ -11,7 +11,10 @@
 
 #include "commands/interpreter.h"
 #include "core/message_box.h"
+#include "core/console_lock.h"
 #include "core/module_init.h"
+#include "core/speech_queue.h"
+#include "settings/settings_globals.h"
 
 namespace {
 
@@ -19,7 +22,8 @@ constexpr std::size_t CONSOLE_LIMIT = 893;  // beyond this, old text is dropped 
 constexpr std::size_t DROP_BLOCK = 131;     // ... in blocks of at least this many characters
 constexpr std::size_t MAX_LINE = 255;       // the longest command line the interpreter takes
 
-std::mutex console_lock;  // guards the console text and the posted command lines
+// Guards the console text, the posted command lines and the speech queue (core/console_lock.h).
+std::mutex& console_lock = console_mutex();
 std::string console = ">";
 std::deque<std::string> posted;
 std::string stdin_pending;  // a line read in part (at most MAX_LINE + 2 bytes: a CR may end it)
@@ -82,11 +86,18 @@ void run_line(const std::string& line)
 
 }  // namespace
 
+std::mutex& console_mutex()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void add_keyb_buffer(const char* text, int mode)
 {
-    if (!text || mode == 2) return;  // the speech half joins with speech output
+    if (!text) return;
     std::lock_guard<std::mutex> guard(console_lock);
-    if (!ap_panel_up) return;  // no panel, no console
+    if (speechoutput && (mode == 1 || mode == 2)) speech_append_locked(text);
+    if (mode == 2 || !ap_panel_up) return;  // speech only, or no panel and so no console
     std::string buf = console.substr(0, 1023);
     const std::size_t m = std::strlen(text);
     if (buf.size() + m > CONSOLE_LIMIT) buf.erase(0, std::min(buf.size(), DROP_BLOCK + m));

@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/panel_buttons.h"
 #include "core/panel_state.h"
+#include "core/speech_queue.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/ground_steering.h"
 #include "flightcontrol/laws.h"
@@ -87,7 +88,11 @@ void end_manoeuvre()
     }
 }
 
-void closing_phrase() { add_keyb_buffer("Thank you for flying with us.", 2); }
+void closing_phrase()
+{
+    char phrase[SPEECH_LINE_SIZE];
+    add_keyb_buffer(randomafterlandings(phrase), 2);
+}
 
 // Climb and speed texts in the units the commands will read them in.
 double climb_text_value() { return climb_rule_fpm() ? takeoff_climb : takeoff_climb / FEETMIN; }

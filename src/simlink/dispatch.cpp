@@ -9,6 +9,8 @@
 #include "core/panel_fields.h"
 #include "core/panel_state.h"
 #include "core/session_log.h"
+#include "core/speech_queue.h"
+#include "settings/settings_globals.h"
 #include "flightcontrol/autopilot.h"
 #include "flightcontrol/cycle.h"
 #include "navdata/targets.h"
@@ -98,6 +100,7 @@ void on_event(const sc::RecvEvent& e)
         case EVT_1SEC:
             traffic_refresh();
             UpdateDlg();
+            if (speechoutput) speak_if_required();
             break;
         case EVT_SIMSTOP: simrunning = false; break;
         case EVT_PAUSED: simpaused = true; break;

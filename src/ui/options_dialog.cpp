@@ -19,7 +19,7 @@
 #include "settings/settings_globals.h"
 #include "ui/ap_panel.h"
 #include "ui/frame_state.h"
-#include "voice/speech.h"
+#include "core/speech_queue.h"
 
 QDialog* hOptionsPanel = nullptr;
 

@@ -1,33 +1,24 @@
 #include "voice/speech.h"
 
 #include "core/session_log.h"
+#include "core/speech_queue.h"
 
 namespace {
-bool output_said = false;
 bool recognition_said = false;
-}  // namespace
 
-bool start_speech_output()
-{
-    if (!output_said) write_dbgline("Speech output is not available in this build. ");
-    output_said = true;
-    return false;
-}
-
-bool start_speech_recognition()
+// This build has no recogniser yet: starting one says so in the session log, once until it is
+// stopped again.
+bool start_recognizer()
 {
     if (!recognition_said) write_dbgline("Speech recognition is not available in this build. ");
     recognition_said = true;
     return false;
 }
+}  // namespace
+
+void install_voice() { register_speech_recognition_starter(start_recognizer); }
 
 // Nothing is ever started in this build, so nothing is released.
-bool stop_speech_output()
-{
-    output_said = false;
-    return false;
-}
-
 bool stop_speech_recognition()
 {
     recognition_said = false;

@@ -1,12 +1,9 @@
 #pragma once
-// Spoken output and spoken commands. This build has neither yet: starting one says so in the
-// session log, once until it is stopped again.
+// Speech on this machine, behind the core's speech seams (core/speech_queue.h): the program's
+// start installs them once; start_speech_output and start_speech_recognition (core) then use what
+// is installed here.
 
-// Starts the synthesizer and its queue (the "SpeechOutput" switch). False: not available.
-bool start_speech_output();
-// Starts the recognizer with its phrase list (the "SpeechRecognition" switch). False: not available.
-bool start_speech_recognition();
-// Stop what was started, waiting at most 500 ms for their threads. True when something was
-// running and has been released (the shutdown logs only that).
-bool stop_speech_output();
+// Registers the voice layer's synthesizer maker and recogniser start with the core.
+void install_voice();
+// Stops the recogniser, waiting at most 500 ms for its thread. True when one was running.
 bool stop_speech_recognition();

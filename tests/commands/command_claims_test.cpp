@@ -51,12 +51,17 @@ TEST_F(CommandClaims, AnswerAgreesWithRunningTheLine)
              "fixdef A 1 2 3", "// note", "REM note", "' note", "wait 5", "wait abs 3", "wait altclimb 100",
              "wait whatever 1", "wait zulutime 12 30", "loop", "loop 3 2", "run fp", "stop fp",
              "resume flightplan", "load ref nothing-here", "start rec", "stop rec",
+             "so", "sr", "spell 27L", "speak hello   world", "say altitude", "say magnetic variation",
+             "say status", "say destinationdistance", "metar", "metar KSFO", "speakf nothing-here", "version",
+             "version 2", "whatcanisay",
              // not claimed
              "Set alt 3000", "set", "say", "run", "//note", "set wphitprecision 500", "set approach and",
              "set navrange", "set debug x", "set cp", "set cp 1 2", "set approachentryoffset 1 2",
              "stop rec now", "start rec now", "start", "wait", "wait zulutime 12", "load ref",
              "stop nothing", "gear sideways", "view sideways", "frobnicate", "set ils long", "switch ap",
              "switch ap sideways", "switch apbuttons on",
+             "so now", "sr now", "spell", "speak", "say", "say magnetic", "say nothing", "metar K S",
+             "whatcanisay now", "cmdsummary", "efismode map",
          }) {
         const bool answer = command_claimed(line);
         console_reset();

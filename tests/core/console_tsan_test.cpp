@@ -1,11 +1,14 @@
 // The console under ThreadSanitizer: replies written from several threads while the operator
-// enters lines, and command lines posted from several threads while the main thread runs them.
+// enters lines, command lines posted from several threads while the main thread runs them, and
+// spoken replies queued from several threads while the main thread hands them to a synthesizer.
 // console.cpp is built into this binary on its own (ThreadSanitizer cannot share a binary with
 // AddressSanitizer), with the little it needs of the program defined here.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "core/console.h"
 #include "core/message_box.h"
 #include "core/module_init.h"
+#include "core/session_log.h"
+#include "core/speech_queue.h"
+#include "settings/settings_globals.h"
 
 namespace {
 std::vector<std::string> entered;  // EnterCommand runs on the main thread only
@@ -20,6 +26,8 @@ std::vector<std::string> entered;  // EnterCommand runs on the main thread only
 
 bool ap_panel_up = true;
 bool headless = false;
+bool speechoutput = true;
+void write_dbgline(const char*) {}
 
 bool EnterCommand(char* line)
 {
@@ -78,6 +86,69 @@ TEST(ConsoleThreads, PostedLinesRunOnTheMainThreadEachClientInItsOrder)
         ASSERT_GE(c, 0);
         ASSERT_LT(c, WRITERS);
         EXPECT_EQ(k, next[c]++) << line;
+    }
+}
+
+// A synthesizer that speaks instantly: started inside the call, completed by a thread of its own,
+// as a real one does.
+class InstantSynth final : public SpeechSynth {
+public:
+    std::vector<std::string> spoken;  // main thread only
+    bool speak_async(const std::string& text) override
+    {
+        spoken.push_back(text);
+        speechSynth_SpeakStarted();
+        if (completer_.joinable()) completer_.join();
+        completer_ = std::thread([] { speechSynth_SpeakCompleted(); });
+        return true;
+    }
+    ~InstantSynth() override
+    {
+        if (completer_.joinable()) completer_.join();
+    }
+
+private:
+    std::thread completer_;
+};
+
+InstantSynth* instant = nullptr;
+
+TEST(SpeechThreads, LinesQueuedFromManyThreadsAreSpokenWholeAndEachWriterInItsOrder)
+{
+    reset_speech_queue();
+    register_speech_synth_factory([](std::string&) -> std::unique_ptr<SpeechSynth> {
+        auto s = std::make_unique<InstantSynth>();
+        instant = s.get();
+        return s;
+    });
+    ASSERT_TRUE(start_speech_output());
+    constexpr int LINES = 10000;
+    std::atomic<int> writing{WRITERS};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w)
+        writers.emplace_back([w, &writing] {
+            for (int k = 0; k < LINES; ++k) {
+                // Long lines: a torn one would show a mix of two writers' text.
+                const std::string line = "writer " + std::to_string(w) + " line " + std::to_string(k) + " " +
+                                         std::string(200, static_cast<char>('a' + w));
+                add_keyb_buffer(line.c_str(), 2);
+            }
+            --writing;
+        });
+    while (writing > 0 || !speech_queue_lines().empty()) speak_if_required();
+    for (auto& t : writers) t.join();
+    const std::vector<std::string> spoken = instant->spoken;
+    stop_speech_output();
+    ASSERT_FALSE(spoken.empty());
+    std::vector<int> last(WRITERS, -1);
+    for (const std::string& line : spoken) {
+        int w = -1, k = -1, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "writer %d line %d %n", &w, &k, &used), 2) << line;
+        ASSERT_GE(w, 0);
+        ASSERT_LT(w, WRITERS);
+        EXPECT_EQ(line.substr(static_cast<std::size_t>(used)), std::string(200, static_cast<char>('a' + w))) << line;
+        EXPECT_GT(k, last[w]) << "writer " << w << " out of order";
+        last[w] = k;
     }
 }
 

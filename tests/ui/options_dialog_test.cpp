@@ -10,6 +10,7 @@
 #include "flightcontrol/manoeuvres.h"
 #include "settings/settings_globals.h"
 #include "ui/options_dialog.h"
+#include "core/speech_queue.h"
 #include "voice/speech.h"
 
 namespace {
