@@ -19,6 +19,10 @@
 #include "simlink/connection.h"
 #include "simlink/ids.h"
 
+#ifndef SKYVANE_DATA_DIR
+#define SKYVANE_DATA_DIR "data"
+#endif
+
 namespace {
 
 constexpr const char* months[12] = {"January", "Feburary", "March",     "April",   "May",      "June",
@@ -278,7 +282,10 @@ bool handle_speakf(const CommandLine& l, bool& result)
                  platform::read_regular_file(path, BOOK_MAX_BYTES, text);
     if (!found) {
         path = std::string("Books/") + name + ".txt";
-        found = plain_name(name) && platform::read_regular_file(path, BOOK_MAX_BYTES, text);
+        // The books shipped in data/Books serve where the home directory has none of its own.
+        found = plain_name(name) && (platform::read_regular_file(path, BOOK_MAX_BYTES, text) ||
+                                     platform::read_regular_file(std::string(SKYVANE_DATA_DIR "/") + path,
+                                                                 BOOK_MAX_BYTES, text));
     }
     if (!found) {
         say(1, "Unable to find file '%s'..", path.c_str());

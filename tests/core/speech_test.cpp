@@ -317,6 +317,10 @@ TEST_F(Speech, SpeakfReadsABookLineByLineAndRefusesPaths)
     console_reset();
     ASSERT_TRUE(run("speakf ../Books/crew"));
     EXPECT_EQ(console_text(), ">Unable to find file 'Books/../Books/crew.txt'..\r\n>");
+    // A book the home directory lacks comes from the shipped ones.
+    reset_speech_queue();
+    ASSERT_TRUE(run("speakf crew_doorclose"));
+    EXPECT_EQ(speech_queue_lines().front(), "Cabin crew, doors closed and armed, cross check.");
     std::filesystem::current_path(cwd);
     std::filesystem::remove_all(dir);
 }
