@@ -81,8 +81,6 @@ constexpr FieldDef field_defs[] = {
     {FIELD_ALT, "Altitude", 40036, 201, 24, 40046, 201, 47, "Enter altitude here", 40047, 246},
 };
 
-Qt::KeyboardModifiers step_modifiers;
-
 // A mode button: a push-like toggle whose handler learns the modifiers of the click itself.
 class ModeButton : public QPushButton {
 public:
