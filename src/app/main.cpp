@@ -12,6 +12,7 @@
 
 #include "app/flightgear_start.h"
 #include "app/frame.h"
+#include "app/speech_options.h"
 #include "core/telemetry.h"
 #include "navdata/navaids.h"
 #include "platform/files/read_file.h"
@@ -63,6 +64,12 @@ int main(int argc, char** argv)
     if (options.list_aircraft) {
         print_aircraft_list(stdout);
         return 0;
+    }
+    if (options.list_voices) return list_voices(stdout, stderr);
+    if (!options.say.empty()) return say_and_exit(options, stderr);
+    if (!use_speech_options(options, error)) {
+        std::fprintf(stderr, "skyvane: --voice: %s\n", error.c_str());
+        return 2;
     }
     if (options.print_fgfs_command) return print_fgfs_command(options, stdout, stderr);
     if (!check_flightgear_options(options, error)) {

@@ -69,6 +69,13 @@ const char* frame_usage()
            "  --seed N                seed of turbulence and traffic\n"
            "  --unlimited-fuel        the built-in aircraft's tanks never empty, its mass stays as\n"
            "                          loaded (for runs of many hours)\n"
+           "  --voice NAME            speech output's eSpeak NG voice or language (default en-us)\n"
+           "  --rate WPM              its speed in words per minute, 80..450 (default 140)\n"
+           "  --list-voices           list the voices and exit\n"
+           "  --say \"TEXT\"            speak TEXT and exit; with --wav FILE write it as 16-bit mono WAV\n"
+           "                          instead, with --noise DBFS white noise at that level added\n"
+           "  --record-speech DIR     every line the copilot speaks also as DIR/NNN.wav, listed with its\n"
+           "                          simulated time in DIR/index.txt\n"
            "  --navdata DIR           navigation data from DIR/AIRAC (or DIR, an AIRAC folder); a\n"
            "                          name not found here is a shipped region: --navdata Honolulu\n"
            "                          (default: ./AIRAC, else the shipped San Francisco Bay region)\n"
@@ -112,6 +119,35 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             o.fast = true;
         } else if (arg == "--list-aircraft") {
             o.list_aircraft = true;
+        } else if (arg == "--list-voices") {
+            o.list_voices = true;
+        } else if (arg == "--voice") {
+            if (!value(o.voice)) return false;
+        } else if (arg == "--rate") {
+            if (!value(v)) return false;
+            double wpm = 0;
+            if (!to_number(v, wpm) || !in_range(wpm, 80, 450) || wpm != static_cast<int>(wpm)) {
+                error = "--rate: words per minute from 80 to 450, not '" + v + "'";
+                return false;
+            }
+            o.rate_wpm = static_cast<int>(wpm);
+        } else if (arg == "--say") {
+            if (!value(o.say)) return false;
+            if (o.say.empty()) {
+                error = "--say: nothing to say";
+                return false;
+            }
+        } else if (arg == "--wav") {
+            if (!value(o.say_wav)) return false;
+        } else if (arg == "--noise") {
+            if (!value(v)) return false;
+            if (!to_number(v, o.say_noise_dbfs) || !in_range(o.say_noise_dbfs, -120, 0)) {
+                error = "--noise: a level in dBFS from -120 to 0, not '" + v + "'";
+                return false;
+            }
+            o.say_noise = true;
+        } else if (arg == "--record-speech") {
+            if (!value(o.record_speech)) return false;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--duration") {

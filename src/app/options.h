@@ -31,6 +31,16 @@ struct FrameOptions : SimStartOptions {
     // Size (px) of that picture; 0 x 0: the panel's drawing area. The scale stays the panel's, so a
     // larger picture shows more of the map around the aircraft.
     int map_width = 0, map_height = 0;
+
+    // Speech output.
+    std::string voice = "en-us";  // eSpeak NG voice or language
+    int rate_wpm = 140;           // words per minute
+    bool list_voices = false;     // print the voices and exit
+    std::string say;              // speak this text and exit ...
+    std::string say_wav;          // ... into this 16-bit mono WAV file instead of the speakers
+    bool say_noise = false;       // ... with white noise added at say_noise_dbfs
+    double say_noise_dbfs = 0;
+    std::string record_speech;    // every spoken line also as DIR/NNN.wav with DIR/index.txt
 };
 
 // Reads the command line. Returns false with a message in `error` for an unknown option or a

@@ -2,6 +2,7 @@
 
 #include "core/session_log.h"
 #include "core/speech_queue.h"
+#include "voice/speech_output.h"
 
 namespace {
 bool recognition_said = false;
@@ -16,7 +17,11 @@ bool start_recognizer()
 }
 }  // namespace
 
-void install_voice() { register_speech_recognition_starter(start_recognizer); }
+void install_voice()
+{
+    register_speech_synth_factory(make_speech_synth);
+    register_speech_recognition_starter(start_recognizer);
+}
 
 // Nothing is ever started in this build, so nothing is released.
 bool stop_speech_recognition()

@@ -1,0 +1,72 @@
+#include "app/speech_options.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/speech/audio.h"
+#include "platform/speech/player.h"
+#include "platform/speech/synthesizer.h"
+#include "voice/speech_output.h"
+
+namespace ps = platform::speech;
+
+int list_voices(std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    const auto synth = ps::Synthesizer::create({}, error);
+    if (!synth) {
+        std::fprintf(err, "skyvane: %s\n", error.c_str());
+        return 2;
+    }
+    for (const ps::VoiceInfo& v : synth->voices()) std::fprintf(out, "%s %s\n", v.language.c_str(), v.name.c_str());
+    return 0;
+}
+
+int say_and_exit(const FrameOptions& o, std::FILE* err)
+{
+    ps::SynthOptions so;
+    so.voice = o.voice;
+    so.rate_wpm = o.rate_wpm;
+    std::string error;
+    const auto synth = ps::Synthesizer::create(so, error);
+    if (!synth) {
+        std::fprintf(err, "skyvane: %s\n", error.c_str());
+        return 2;
+    }
+    ps::Audio audio = synth->synthesize(o.say, &error);
+    if (audio.samples.empty() && !error.empty()) {
+        std::fprintf(err, "skyvane: --say: %s\n", error.c_str());
+        return 2;
+    }
+    if (o.say_noise) ps::add_noise(audio, o.say_noise_dbfs, 1);
+    if (!o.say_wav.empty()) {
+        if (!ps::write_wav(o.say_wav, audio, error)) {
+            std::fprintf(err, "skyvane: --wav %s\n", error.c_str());
+            return 2;
+        }
+        return 0;
+    }
+    ps::Player player([err](const std::string& line) { std::fprintf(err, "skyvane: %s\n", line.c_str()); });
+    if (player.start(audio))
+        while (player.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+
+bool use_speech_options(const FrameOptions& o, std::string& error)
+{
+    ps::SynthOptions so;
+    so.voice = o.voice;
+    so.rate_wpm = o.rate_wpm;
+    // Only what was asked for on the command line is checked here: the default voice missing is
+    // the run's speech failing, not the run.
+    const ps::SynthOptions defaults;
+    if (o.voice != defaults.voice || o.rate_wpm != defaults.rate_wpm) {
+        if (!ps::Synthesizer::create(so, error)) return false;
+    }
+    SpeechOutputOptions out;
+    out.voice = o.voice;
+    out.rate_wpm = o.rate_wpm;
+    out.record_dir = o.record_speech;
+    set_speech_output_options(out);
+    return true;
+}
