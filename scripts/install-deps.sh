@@ -7,11 +7,13 @@ set -euo pipefail
 # replays.
 # libqt6opengl6-dev: the Qt Charts CMake package asks for Qt6OpenGL, which qt6-charts-dev does not
 # pull in.
+# libopenal-dev: the speech player asks OpenAL whether there is a sound device (SFML cannot say).
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
   libsfml-dev xvfb xauth libgl1-mesa-dri libmpg123-dev libx11-dev libxtst-dev
   espeak-ng-data libespeak-ng-dev libpocketsphinx-dev pocketsphinx-en-us libsamplerate0-dev
+  libopenal-dev
   libpugixml-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
