@@ -111,6 +111,7 @@ void speech_append_locked(const char* text)
 
 void speak_if_required()
 {
+    if (synth) synth->poll();
     std::string head;
     {
         std::lock_guard<std::mutex> guard(console_mutex());

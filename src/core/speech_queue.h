@@ -30,6 +30,10 @@ public:
     // has been played and its spoken length has passed on the program clock. False: nothing was
     // started and neither notification comes.
     virtual bool speak_async(const std::string& text) = 0;
+    // Called on the main thread by every one-second event before it looks for a free synthesizer:
+    // a synthesizer paced by the virtual clock completes its line here, so a fast run speaks
+    // exactly as a real one would, whatever its threads are doing.
+    virtual void poll() {}
 };
 
 // The voice layer's maker of synthesizers; null: none (the error text in `error`).

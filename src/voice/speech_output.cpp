@@ -11,6 +11,7 @@
 
 #include "core/session_log.h"
 #include "core/snapshot.h"
+#include "platform/clock/clock.h"
 #include "platform/speech/player.h"
 #include "platform/speech/synthesizer.h"
 
@@ -20,15 +21,19 @@ namespace {
 
 SpeechOutputOptions output_options;
 
-// One thread speaks: it synthesises the line, plays it and waits until it has been heard and
-// its length has passed on the simulated clock, then tells the queue that the line is done.
+// A line counts as spoken when it has been played and its length has passed on the simulated
+// clock. On the real clock one thread of ours speaks: it synthesises the line, plays it, waits
+// and tells the queue. On the virtual clock (a fast run) the line is synthesised within the call
+// and its end is found by the main thread's poll: simulated time there runs far ahead of any
+// other thread, and the lines must follow each other as they would in real time.
 class EspeakSpeech final : public SpeechSynth {
 public:
     EspeakSpeech(std::unique_ptr<ps::Synthesizer> synth, SpeechOutputOptions options)
         : synth_(std::move(synth)), options_(std::move(options)),
-          player_([](const std::string& line) { write_dbgline(line.c_str()); })
+          player_([](const std::string& line) { write_dbgline(line.c_str()); }),
+          paced_by_main_thread_(platform::clock_kind() == platform::ClockKind::virtual_clock)
     {
-        thread_ = std::thread([this] { run(); });
+        if (!paced_by_main_thread_) thread_ = std::thread([this] { run(); });
     }
 
     ~EspeakSpeech() override
@@ -38,20 +43,37 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        thread_.join();  // a line in progress is cut off: its completion never comes
+        if (thread_.joinable()) thread_.join();  // a line in progress is cut off: no completion comes
     }
 
     bool speak_async(const std::string& text) override
     {
-        {
+        const Line line{text, read_snapshot().simtime_s};
+        if (paced_by_main_thread_) {
+            if (speaking_) return false;
+            const ps::Audio audio = synth_->synthesize(line.text);
+            record(line, audio);
+            player_.start(audio);
+            speaking_ = true;
+            end_s_ = line.start_s + audio.duration_s();
+            start_s_ = line.start_s;
+        } else {
             std::lock_guard<std::mutex> guard(lock_);
             // One line at a time: the queue starts the next only after this one's completion.
-            if (stopping_ || pending_.size() >= 4) return false;
-            pending_.push_back({text, read_snapshot().simtime_s});
+            if (stopping_ || !pending_.empty()) return false;
+            pending_.push_back(line);
         }
         speechSynth_SpeakStarted();  // inside the call: the next event cannot start this line again
         wake_.notify_all();
         return true;
+    }
+
+    void poll() override
+    {
+        if (!paced_by_main_thread_ || !speaking_) return;
+        if (!spoken(start_s_, end_s_)) return;
+        speaking_ = false;
+        speechSynth_SpeakCompleted();
     }
 
 private:
@@ -59,6 +81,14 @@ private:
         std::string text;
         double start_s;  // simulated time when it was asked for
     };
+
+    // Heard, and its length passed on the simulated clock; a clock that went back (a new
+    // connection) counts as passed.
+    bool spoken(double start_s, double end_s)
+    {
+        const double now_s = read_snapshot().simtime_s;
+        return !player_.playing() && (now_s >= end_s || now_s < start_s);
+    }
 
     void run()
     {
@@ -69,14 +99,12 @@ private:
                 wake_.wait(guard, [this] { return stopping_ || !pending_.empty(); });
                 if (stopping_) return;
                 line = pending_.front();
-                pending_.pop_front();
             }
             const ps::Audio audio = synth_->synthesize(line.text);
             record(line, audio);
             player_.start(audio);
-            // Heard, and its length passed on the simulated clock; a clock that went back (a new
-            // connection) counts as passed. Polled: the clock belongs to the main thread.
             const double end_s = line.start_s + audio.duration_s();
+            // Polled: the simulated clock belongs to the main thread.
             for (;;) {
                 {
                     std::unique_lock<std::mutex> guard(lock_);
@@ -85,8 +113,11 @@ private:
                         return;
                     }
                 }
-                const double now_s = read_snapshot().simtime_s;
-                if (!player_.playing() && (now_s >= end_s || now_s < line.start_s)) break;
+                if (spoken(line.start_s, end_s)) break;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                pending_.pop_front();
             }
             speechSynth_SpeakCompleted();
         }
@@ -112,8 +143,13 @@ private:
 
     std::unique_ptr<ps::Synthesizer> synth_;
     SpeechOutputOptions options_;
-    ps::Player player_;  // used by the speaking thread only
+    ps::Player player_;  // used by one thread: the speaking one, or the main thread when paced there
+    const bool paced_by_main_thread_;
     int recorded_ = 0;
+    // Paced by the main thread: the line being spoken.
+    bool speaking_ = false;
+    double start_s_ = 0.0, end_s_ = 0.0;
+    // Paced by our thread.
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<Line> pending_;
