@@ -39,7 +39,7 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     EXPECT_EQ(r.log[0], "Session debug file created for writing. ");
     EXPECT_EQ(r.log[3], "Skyvane Version: 1.51");
     EXPECT_EQ(r.log[5], "Hidden main Skyvane window created. ");
-    const std::vector<std::string> tail(r.log.end() - 9, r.log.end());
+    const std::vector<std::string> tail(r.log.end() - 10, r.log.end());
     EXPECT_EQ(tail[0], std::string(64, '-'));
     EXPECT_EQ(tail[1].rfind("Session closed at: ", 0), 0u) << tail[1];
     EXPECT_EQ(tail[2], std::string(64, '-'));
@@ -47,13 +47,14 @@ TEST(Frame, HeadlessFastRunLeavesACompleteSessionLog)
     EXPECT_EQ(tail[4], "Prestep timer killed. ");
     EXPECT_EQ(tail[5], "Simconnect connection closed. ");
     EXPECT_EQ(tail[6], "skyvane.ini is updated. ");
-    // The shipped settings switch speech output and recognition on, but this build starts
-    // neither, so the shutdown releases nothing of them and says nothing of them.
-    EXPECT_EQ(tail[7], "Memory deallocated. ");
-    EXPECT_EQ(tail[8], "Session_dbg file closed normally. ");
+    // The shipped settings switch speech output and recognition on: the synthesizer runs and is
+    // released; this build has no recogniser, so the shutdown says nothing of one.
+    EXPECT_EQ(tail[7], "speechoutput pointer deleted. ");
+    EXPECT_EQ(tail[8], "Memory deallocated. ");
+    EXPECT_EQ(tail[9], "Session_dbg file closed normally. ");
     EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(),
                             [](const std::string& l) { return l.find("pointer deleted") != std::string::npos; }),
-              0);
+              1);
     // Start-up in its order: offscreen, the hot keys are application shortcuts, said once.
     std::vector<std::string> order;
     for (const std::string& line : r.log)

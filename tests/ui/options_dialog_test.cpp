@@ -92,25 +92,42 @@ TEST_F(OptionsDialog, WithoutThePanelItsBoxesChangeNothing)
 
 // A checked speech box starts its part (a hook in this build, said once in the log); an
 // unchecked one only clears the switch.
+// Counts what the boxes start: synthesizers made and recogniser starts.
+int synths_made = 0, recognisers_started = 0;
+
+class SilentSynth final : public SpeechSynth {
+public:
+    bool speak_async(const std::string&) override { return false; }
+};
+
 TEST_F(OptionsDialog, CheckedSpeechBoxesStartSpeech)
 {
     stop_speech_output();  // whatever an earlier test started
-    stop_speech_recognition();
+    synths_made = recognisers_started = 0;
+    register_speech_synth_factory([](std::string&) -> std::unique_ptr<SpeechSynth> {
+        ++synths_made;
+        return std::make_unique<SilentSynth>();
+    });
+    register_speech_recognition_starter([] {
+        ++recognisers_started;
+        return true;
+    });
     bool checked[64];
     options_initial_states(checked, path().c_str());
     checked[index_of(1009)] = false;
     checked[index_of(1015)] = false;
     ASSERT_TRUE(options_apply(checked, path().c_str()));
     EXPECT_FALSE(speechoutput);
-    EXPECT_EQ(session_log().find("Speech output is not available"), std::string::npos);
+    EXPECT_EQ(synths_made + recognisers_started, 0) << "unchecking only clears the switches";
     checked[index_of(1009)] = true;
     checked[index_of(1015)] = true;
-    for (int twice = 0; twice < 2; ++twice) ASSERT_TRUE(options_apply(checked, path().c_str()));
-    const std::string log = session_log();
-    const auto first = log.find("Speech output is not available in this build. ");
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("Speech output is not available", first + 1), std::string::npos) << "said once";
-    EXPECT_NE(log.find("Speech recognition is not available in this build. "), std::string::npos) << log;
+    ASSERT_TRUE(options_apply(checked, path().c_str()));
+    EXPECT_TRUE(speechoutput);
+    EXPECT_EQ(synths_made, 1);
+    EXPECT_EQ(recognisers_started, 1);
+    stop_speech_output();
+    register_speech_synth_factory(nullptr);
+    register_speech_recognition_starter(nullptr);
 }
 
 // While a manoeuvre flies true headings for itself, the heading box is the operator's choice,
