@@ -1,6 +1,7 @@
 // The options dialog's boxes: what they open with (two of them read the file itself), and OK
 // writing every setting and its key, with the heading box inverted.
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <sys/stat.h>
