@@ -52,9 +52,7 @@ protected:
         const double b = bearing_deg / DEG;
         point_lat_ = START_LAT_DEG + dist_m * std::cos(b) / M_PER_DEG;
         point_lon_ = START_LON_DEG + dist_m * std::sin(b) / (M_PER_DEG * std::cos(START_LAT_DEG / DEG));
-        char line[128];
-        std::snprintf(line, sizeof line, "gpsselect PT %.6f %.6f %.1f", point_lon_, point_lat_, ground_m_ / FEET);
-        command(line);
+        SubmitCommand("gpsselect PT %.6f %.6f %.1f", point_lon_, point_lat_, ground_m_ / FEET);
         ASSERT_STREQ(app->targets[app->selectedtarget].ident, "PT");
     }
 

@@ -402,7 +402,7 @@ TEST_P(JetIlsNothingEngaged, LandsInTheBox)
     } kept;
     start(southeast("b747", still, 180));
     Autopilot& a = *app;
-    ASSERT_TRUE(command((std::string("set ils ") + geometry).c_str()));
+    ASSERT_TRUE(SubmitCommand("set ils %s", geometry));
     ASSERT_TRUE(command("fly ilslanding KSFO 28R"));
     TouchdownWatch w;
     bool completed = false;
@@ -504,9 +504,7 @@ TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
     engage_all();
     // The speed engaged as the operator does, with its panel button: the hand-over clicks off the
     // buttons that are engaged.
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "run speed %.0f", c.kias);
-    ASSERT_TRUE(command(speed));
+    ASSERT_TRUE(SubmitCommand("run speed %.0f", c.kias));
     ASSERT_TRUE(command("fly finals KSFO 28R"));
     ASSERT_EQ(trackingmode, TRACK_FINALS);
     bool handed_over = false;
@@ -536,7 +534,8 @@ TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
     EXPECT_LT(std::fabs(over_heading), HANDOVER_HEADING_DEG);
 
     // The pilot lands it.
-    for (const char* line : {"run apv", "set ils", "nav", static_cast<const char*>(speed)}) ASSERT_TRUE(command(line)) << line;
+    for (const char* line : {"run apv", "set ils", "nav"}) ASSERT_TRUE(command(line)) << line;
+    ASSERT_TRUE(SubmitCommand("run speed %.0f", c.kias));
     TouchdownWatch w;
     bool stopped = false;
     double end_along = 0, end_right = 0;

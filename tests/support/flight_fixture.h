@@ -83,14 +83,6 @@ protected:
         sc::builtin_on_start([=](skyvane::sim::Simulator& s) { feed_world(s.world(), lat_deg, lon_deg); });
     }
 
-    // A command line as the operator types it.
-    static bool command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        return EnterCommand(line);
-    }
-
     // Starts the simulator, connects and lets the module initialise (its set-points are then the
     // present state).
     void start(const FlightStart& s)
