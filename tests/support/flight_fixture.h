@@ -15,6 +15,7 @@
 #include "core/message_box.h"
 #include "core/telemetry.h"
 #include "cycle_fixture.h"
+#include "demo_region.h"
 #include "navdata/navaids.h"
 #include "platform/simconnect/builtin.h"
 #include "settings/aircraft_table.h"
@@ -69,18 +70,6 @@ protected:
         destroy_autopilot();
         close_session_log();
         std::filesystem::remove_all(dir_);
-    }
-
-    // The shipped demo region as the program's navigation data; with a position, the simulator's
-    // world (ground, runways, ILS) is fed from it around that point at every start.
-    static void use_demo_region()
-    {
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-    }
-    static void use_demo_region(double lat_deg, double lon_deg)
-    {
-        use_demo_region();
-        sc::builtin_on_start([=](skyvane::sim::Simulator& s) { feed_world(s.world(), lat_deg, lon_deg); });
     }
 
     // Starts the simulator, connects and lets the module initialise (its set-points are then the
