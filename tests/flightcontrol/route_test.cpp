@@ -125,14 +125,13 @@ TEST_P(Route, FourFixesCapturedInOrderAlongStraightLegs)
     legs.back().start_lat = a.latitude * DEG;
     legs.back().start_lon = a.longitude * DEG;
     double end_distance = 1e9;
-    const double max_s = 3600.0;
-    for (double t = 0; t < max_s; t += 0.1) {
-        fly(0.1);
+    bool arrived = false;  // within 1 km of the last fix
+    fly_until(3600.0, 0.1, [&] { return arrived; }, [&] {
         note_tuning();
         const char* ident = a.targets[a.selectedtarget].ident;
         if (legs.back().fix != ident) {
             legs.push_back({ident});
-            continue;
+            return;
         }
         Leg& leg = legs.back();
         const TARGET_INDEX& fix = a.targets[a.selectedtarget];
@@ -152,9 +151,9 @@ TEST_P(Route, FourFixesCapturedInOrderAlongStraightLegs)
         }
         if (std::strcmp(ident, "OSI") == 0) {
             end_distance = a.targetdistance;
-            if (end_distance < 1000.0) break;
+            if (end_distance < 1000.0) arrived = true;
         }
-    }
+    });
 
     std::string order;
     double worst = 0;

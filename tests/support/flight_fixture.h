@@ -37,6 +37,22 @@ struct FlightStart {
     double lon_deg = -122.0;
 };
 
+// The attitude and height a stretch of flight reaches at worst, taken cycle by cycle: what the
+// flight tests hold against a loss of control.
+struct AttitudeWatch {
+    double ground_m = 0.0;         // heights are taken above this elevation (m MSL)
+    double worst_bank_deg = 0.0;   // largest |bank|
+    double worst_pitch_deg = 0.0;  // largest |pitch|
+    double lowest_m = 1e9;         // lowest altitude above ground_m
+
+    void take(const Autopilot& a)
+    {
+        worst_bank_deg = std::max(worst_bank_deg, std::fabs(a.bank));
+        worst_pitch_deg = std::max(worst_pitch_deg, std::fabs(a.pitch));
+        lowest_m = std::min(lowest_m, a.altitude - ground_m);
+    }
+};
+
 class FlightFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +130,16 @@ protected:
             telemetry_write_row();
             if (each) each();
         }
+    }
+
+    // Flies in pieces of `piece_s` (whole cycles) until `done` says so between two pieces, at most
+    // `max_s`; `each` (if given) sees every cycle. A piece of one cycle stops on the cycle that
+    // made `done` true.
+    void fly_until(double max_s, double piece_s, const std::function<bool()>& done,
+                   const std::function<void()>& each = {})
+    {
+        const int pieces = static_cast<int>(max_s / piece_s + 0.5);
+        for (int i = 0; i < pieces && !done(); ++i) fly(piece_s, each);
     }
 
     // Holds everything as it is: altitude, heading and speed.
