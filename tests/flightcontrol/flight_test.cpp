@@ -52,6 +52,12 @@ const Case cases[] = {
     {"b747 wind and light turbulence", "b747", 15000, 250, 15, sc::BuiltinTurbulence::light, 1000, 2.5, 60, SPEED_HOLD_KT},
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.aircraft << " at " << c.alt_ft << " ft, " << c.kias << " kt, wind " << c.wind_kt
+        << " kt, " << turbulence_name(c.turbulence) << "; climb " << c.climb_fpm << " ft/min)";
+}
+
 class Flying : public FlightFixture, public ::testing::WithParamInterface<Case> {
 protected:
     void start_case()

@@ -74,6 +74,11 @@ struct VectorTargetCase {
     double off_deg;  // the point's bearing off the start heading
 };
 
+void PrintTo(const VectorTargetCase& c, std::ostream* os)
+{
+    *os << c.name << " (the point " << c.off_deg << " deg off the start heading)";
+}
+
 class VectorTarget : public HeliNav, public ::testing::WithParamInterface<VectorTargetCase> {};
 
 TEST_P(VectorTarget, PassesOverAPointThreeKilometresAway)
@@ -150,6 +155,12 @@ struct LandingCase {
     double wind_kt;
     double radius_m;  // farthest touchdown from the point
 };
+
+void PrintTo(const LandingCase& c, std::ostream* os)
+{
+    *os << c.name << " (start " << c.start_off_deg << " deg off the approach course, wind " << c.wind_kt
+        << " kt from " << c.wind_from_off_deg << " deg off it; touchdown within " << c.radius_m << " m)";
+}
 
 class VectorLanding : public HeliNav, public ::testing::WithParamInterface<LandingCase> {};
 

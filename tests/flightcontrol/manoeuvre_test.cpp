@@ -83,6 +83,14 @@ Weather crosswind(std::uint64_t seed)
 }
 const Weather still{"still", 0, 0, sc::BuiltinTurbulence::none, 1};
 
+void PrintTo(const Weather& w, std::ostream* os)
+{
+    *os << w.name << ": ";
+    if (w.wind_kt > 0) *os << w.wind_kt << " kt from " << w.wind_from_deg << " deg true";
+    else *os << "no wind";
+    *os << ", " << turbulence_name(w.turbulence) << ", seed " << w.seed;
+}
+
 FlightStart weather_start(const Weather& w)
 {
     FlightStart s;
@@ -207,6 +215,13 @@ struct TakeoffCase {
 // integral is held on the ground), and at 1500 ft/min the jet rotated only at about 170 kt and
 // slid 3.4 to 8.0 m; at 2800 ft/min it lifts off some 350 m earlier.
 
+void PrintTo(const TakeoffCase& c, std::ostream* os)
+{
+    *os << c.aircraft << ", ";
+    PrintTo(c.weather, os);
+    *os << "; on the centre line within " << c.centre_line_m << " m";
+}
+
 class Takeoff : public Manoeuvres, public ::testing::WithParamInterface<TakeoffCase> {};
 
 TEST_P(Takeoff, RollsOnTheCentreLineAndClimbsOut)
@@ -315,6 +330,15 @@ struct LandingCase {
     Weather weather;
     Box box;
 };
+
+void PrintTo(const LandingCase& c, std::ostream* os)
+{
+    *os << c.aircraft << " at " << c.kias << " kt, ";
+    PrintTo(c.weather, os);
+    *os << "; touchdown " << c.box.min_past_m << "-" << c.box.max_past_m << " m past the threshold, within "
+        << c.box.centre_m << " m of the centre line, sink below " << c.box.sink_mps << " m/s, bounce below "
+        << c.box.bounce_m << " m";
+}
 
 std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
 {
@@ -638,6 +662,12 @@ struct HoldingCase {
     double alt_ft, kias;
     Weather weather;
 };
+
+void PrintTo(const HoldingCase& c, std::ostream* os)
+{
+    *os << c.aircraft << " at " << c.alt_ft << " ft, " << c.kias << " kt, ";
+    PrintTo(c.weather, os);
+}
 
 class Holding : public Manoeuvres, public ::testing::WithParamInterface<HoldingCase> {};
 

@@ -34,6 +34,12 @@ struct RouteCase {
     double cross_track_m;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.aircraft << " at " << c.alt_ft << " ft, " << c.kias << " kt, wind " << c.wind_kt
+        << " kt, " << turbulence_name(c.turbulence) << "; cross-track within " << c.cross_track_m << " m)";
+}
+
 const RouteCase route_cases[] = {
     {"c172 still air", "c172", 4000, 100, 0, sc::BuiltinTurbulence::none, 150},
     {"c172 wind and light turbulence", "c172", 4000, 100, 15, sc::BuiltinTurbulence::light, 1500},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "commands/interpreter.h"
@@ -36,6 +37,18 @@ struct FlightStart {
     double lat_deg = 37.5;
     double lon_deg = -122.0;
 };
+
+// How a test case's printer names the turbulence.
+inline const char* turbulence_name(sc::BuiltinTurbulence t)
+{
+    switch (t) {
+    case sc::BuiltinTurbulence::none: return "no turbulence";
+    case sc::BuiltinTurbulence::light: return "light turbulence";
+    case sc::BuiltinTurbulence::moderate: return "moderate turbulence";
+    case sc::BuiltinTurbulence::severe: return "severe turbulence";
+    }
+    return "turbulence ?";
+}
 
 // The attitude and height a stretch of flight reaches at worst, taken cycle by cycle: what the
 // flight tests hold against a loss of control.
