@@ -109,10 +109,7 @@ bool wait_released(Autopilot& a)
 
 void release_wait(Autopilot& a)
 {
-    if (a.fpwaitkind == FPWAIT_LEG && playnotificationsounds) {
-        std::snprintf(a.command, sizeof a.command, "play sound ding");
-        EnterCommand(a.command);
-    }
+    if (a.fpwaitkind == FPWAIT_LEG && playnotificationsounds) SubmitCommand("play sound ding");
     a.fpwaiting = 0;
     if (a.fpwaitkind == FPWAIT_ZULUTIME) a.fpwaitvalue2 = 0.0;
     a.fpwaitkind = FPWAIT_MANOEUVRE;

@@ -13,7 +13,9 @@ bool EnterCommand(char* line);
 bool EnterPlanLine(char* line);
 
 // A line the program itself enters (a button, a menu item, a manoeuvre's own step): formatted
-// into the record's command buffer (cut at its size) and handed to EnterCommand.
+// into the record's command buffer (cut at its size) and handed to EnterCommand. Returns false
+// without running anything while there is no state record. Lines from outside (typed or posted)
+// go through the console instead, which refuses an overlong line whole rather than cutting it.
 bool SubmitCommand(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // One line split into words at blanks (character 32 only; a tab is part of a word). The words

@@ -271,11 +271,7 @@ std::vector<QuickMenuItem> build_quickselect_menu()
 void run_quickselect_pick(const QuickMenuItem& item)
 {
     if (item.action) item.action();
-    for (const std::string& c : item.commands) {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", c.c_str());
-        EnterCommand(line);
-    }
+    for (const std::string& c : item.commands) SubmitCommand("%s", c.c_str());
 }
 
 namespace {

@@ -54,16 +54,9 @@ void take_waiting_frame()
     efis_copy_frame_out(frame_image);
 }
 
-void command(const char* text)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%s", text);
-    EnterCommand(line);
-}
-
 void click_sound()
 {
-    command("play sound switch_small");
+    SubmitCommand("play sound switch_small");
 }
 
 // The picture, painted 1:1; it takes no mouse input, which the panel handles in its coordinates.

@@ -4,7 +4,6 @@
 // within 200 m; 3 hold targetclimb as given; 5 waypoint slope or glideslope; 6 descend to the
 // ground; 8 height above ground.
 #include <cmath>
-#include <cstdio>
 
 #include "commands/interpreter.h"
 #include "core/panel_state.h"
@@ -78,8 +77,7 @@ void process_vertical_autopilot()
     if (a.apvmode == 2 && std::fabs(a.targetaltitude - a.altitude) < CAPTURE_BAND_M)
         set_targetclimb((a.targetaltitude - a.altitude) * CAPTURE_GAIN);
     if (a.apvmode == 6 && a.onground && !a.fpactive) {
-        std::snprintf(a.command, sizeof a.command, "stop all");
-        EnterCommand(a.command);
+        SubmitCommand("stop all");
         switch_apdisplays_off();
         a.turnenginesoff();
         a.targetaltitude = a.groundaltitude;

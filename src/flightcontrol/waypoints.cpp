@@ -107,10 +107,7 @@ void advance_manoeuvre(Autopilot& a)
 
 void advance_queue(Autopilot& a)
 {
-    if (playnotificationsounds) {
-        std::snprintf(a.command, sizeof a.command, "play sound ding");
-        EnterCommand(a.command);
-    }
+    if (playnotificationsounds) SubmitCommand("play sound ding");
     a.selectedtarget = a.nexttarget;
     a.nexttarget = a.nexttarget2;
     a.nexttarget2 = a.nexttarget3;

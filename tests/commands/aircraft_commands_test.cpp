@@ -2,7 +2,6 @@
 // the built-in simulator itself.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "../support/flight_fixture.h"
@@ -13,13 +12,6 @@
 #include "sim/simulator.h"
 
 namespace {
-
-bool command(const char* text)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%s", text);
-    return EnterCommand(line);
-}
 
 class AircraftCommands : public CycleFixture {};
 

@@ -26,6 +26,15 @@ inline void units(bool feet, bool knots, bool mach)
     show_mach = mach;
 }
 
+// Runs `text` through the interpreter from a buffer of exactly its size, so that reading past its
+// end is caught (the tests of the interpreter itself; other tests enter lines with `command`).
+inline bool run(const std::string& text)
+{
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    return EnterCommand(buffer.data());
+}
+
 class CommandFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,14 +59,6 @@ protected:
         destroy_autopilot();
         close_session_log();
         std::filesystem::remove_all(log_dir_);
-    }
-
-    // Runs `text` from a buffer of exactly its size, so that reading past its end is caught.
-    static bool run(const std::string& text)
-    {
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        return EnterCommand(buffer.data());
     }
 
     std::vector<std::string> log_lines() const

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/demo_region.h"
 #include "app/options.h"
 #include "command_fixture.h"
 #include "commands/flightplan_state.h"
@@ -320,7 +321,7 @@ TEST_F(FlightplanImport, RefusedFilesLeaveAnEmptyTableAndOneErrorWithFileAndLine
          "<lat>37.5</lat><lon>-122</lon>\n</wp>\n</route>\n</PropertyList>\n",
          ImportHeader::none, 110.0, 1, "no cruising altitude"},
     };
-    readAIRACTXTNavaids(std::string(SKYVANE_TEST_SOURCE_DIR) + "/data");
+    use_demo_region();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = write("bad.pln", c.bytes);
@@ -477,7 +478,7 @@ TEST(DmsToDeg, Conversions)
 
 TEST_F(FlightplanImport, FlightGearRoute)
 {
-    readAIRACTXTNavaids(std::string(SKYVANE_TEST_SOURCE_DIR) + "/data");
+    use_demo_region();
     const std::string file = plans_dir + "sfbay-route.xml";
     std::string error;
     ASSERT_TRUE(import_flightplan_file(file, ImportHeader::plane, &error)) << error;
@@ -581,7 +582,7 @@ TEST_F(FlightplanImport, AHugeRouteIsRefusedByItsCountOrSize)
 // every read.
 TEST_F(FlightplanImport, FuzzedFilesAreImportedWholeOrRefused)
 {
-    readAIRACTXTNavaids(std::string(SKYVANE_TEST_SOURCE_DIR) + "/data");
+    use_demo_region();
     std::mt19937 rng(20261212);
     int imported = 0, refusals = 0;
     for (const char* name : {"ksfo-koak.pln", "ksfo-ksjc-4wp.pln", "sfbay-route.xml"}) {

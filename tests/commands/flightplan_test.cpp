@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "../support/desktop_fixture.h"
+#include "command_fixture.h"
 #include "commands/file_boxes.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_reader.h"
@@ -73,13 +74,6 @@ protected:
         rec_fp = nullptr;
         recording = false;
         DesktopCycleFixture::TearDown();
-    }
-
-    static bool run(const std::string& text)
-    {
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        return EnterCommand(buffer.data());
     }
 
     std::string write_plan(const std::string& name, const std::string& content)

@@ -2,6 +2,7 @@
 // each click sends, and `switch apbuttons off` clicking every engaged button off.
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "command_fixture.h"
 #include "core/alert.h"
@@ -175,6 +176,13 @@ struct StepCase {
     bool up, ctrl, shift;
     double expected;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    static const char* const names[FIELD_COUNT] = {"course", "speed", "heading", "vertical speed", "altitude"};
+    *os << (c.field >= 0 && c.field < FIELD_COUNT ? names[c.field] : "?") << " " << c.start << (c.up ? " up" : " down")
+        << (c.ctrl ? " with ctrl" : "") << (c.shift ? " with shift" : "") << " -> " << c.expected;
+}
 
 class PanelFieldSteps : public CommandFixture, public ::testing::WithParamInterface<StepCase> {};
 

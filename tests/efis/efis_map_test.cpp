@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -53,6 +54,12 @@ struct RoundTrip {
     double dx, dy;  // px from the centre pixel
 };
 
+void PrintTo(const RoundTrip& r, std::ostream* os)
+{
+    *os << r.what << " (centre " << r.lat << ", " << r.lon << ", rotation " << r.rotation << " deg, " << r.range_nm
+        << " nm; pixel " << r.dx << ", " << r.dy << " from the centre)";
+}
+
 class ProjectionRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ProjectionRoundTrip, PixelToPositionAndBack)
@@ -87,6 +94,12 @@ struct Known {
     double px, py;               // expected map offset (m): px positive left, py positive down
     double tolerance_m;
 };
+
+void PrintTo(const Known& k, std::ostream* os)
+{
+    *os << k.what << " (centre " << k.clat << ", " << k.clon << ", heading " << k.heading << "; point " << k.lat
+        << ", " << k.lon << " -> " << k.px << ", " << k.py << " m)";
+}
 
 class ProjectionKnown : public ::testing::TestWithParam<Known> {};
 

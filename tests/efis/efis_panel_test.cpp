@@ -388,25 +388,18 @@ TEST_F(EfisPanelLogic, TargetSubmenusStopAtFortyNearestFirst)
     EXPECT_FALSE(vors[40].enabled);
 }
 
-bool run(const char* text)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%s", text);
-    return EnterCommand(line);
-}
-
 TEST_F(EfisPanelLogic, ConsolePageCommands)
 {
     efismode = 0;
-    EXPECT_TRUE(run("print a b"));
+    EXPECT_TRUE(command("print a b"));
     EXPECT_EQ(efismode, 2);
     EXPECT_EQ(efiscurrline, 1);
     EXPECT_STREQ(efislines[0].text, " a b");
     EXPECT_EQ(efislines[0].color, EFIS_GREEN);
-    EXPECT_TRUE(run("echo   spaced"));
+    EXPECT_TRUE(command("echo   spaced"));
     EXPECT_STREQ(efislines[1].text, " spaced");
     efismode = 0;
-    EXPECT_TRUE(run("cls"));
+    EXPECT_TRUE(command("cls"));
     EXPECT_EQ(efismode, 2);
     EXPECT_EQ(efiscurrline, 0);
     struct {
@@ -414,10 +407,10 @@ TEST_F(EfisPanelLogic, ConsolePageCommands)
         int mode;
     } modes[] = {{"efismode nav", 0}, {"efismode console", 2}, {"efismode flightplan", 3}, {"efismode status", 1}};
     for (const auto& m : modes) {
-        EXPECT_TRUE(run(m.line)) << m.line;
+        EXPECT_TRUE(command(m.line)) << m.line;
         EXPECT_EQ(efismode, m.mode) << m.line;
     }
-    EXPECT_FALSE(run("efismode map"));
+    EXPECT_FALSE(command("efismode map"));
     EXPECT_EQ(efismode, 1);
 }
 
@@ -445,7 +438,7 @@ TEST_F(EfisPanelLogic, RouteButtonsStepThroughALoadedPlan)
             out << "waypoint 3000 120 RTE" << k << " " << points[k][0] << " " << points[k][1] << "\n";
     }
     std::snprintf(fp_path, sizeof fp_path, "%s", plan.c_str());
-    EXPECT_TRUE(run("load fp"));
+    EXPECT_TRUE(command("load fp"));
     fp_path[0] = 0;
     std::filesystem::remove(plan);
     ASSERT_EQ(app->routepointsshown, 3);

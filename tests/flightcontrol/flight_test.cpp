@@ -52,6 +52,12 @@ const Case cases[] = {
     {"b747 wind and light turbulence", "b747", 15000, 250, 15, sc::BuiltinTurbulence::light, 1000, 2.5, 60, SPEED_HOLD_KT},
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.aircraft << " at " << c.alt_ft << " ft, " << c.kias << " kt, wind " << c.wind_kt
+        << " kt, " << turbulence_name(c.turbulence) << "; climb " << c.climb_fpm << " ft/min)";
+}
+
 class Flying : public FlightFixture, public ::testing::WithParamInterface<Case> {
 protected:
     void start_case()
@@ -80,13 +86,12 @@ TEST_P(Flying, AltitudeCaptureUpAndDown)
         // The capture closes in exponentially (2 m/s per 100 m, a 50 s time constant), so the
         // level-off is judged once the aircraft is within the hold band.
         double overshoot = 0.0, hold_error = 0.0, t = 0.0, captured_at = -1.0;
-        for (int i = 0; i < 6000 && captured_at < 0.0; ++i) {
-            fly(0.1);
+        fly_until(600.0, 0.1, [&] { return captured_at >= 0.0; }, [&] {
             t += 0.1;
             const double err = ft(app->altitude) - target_ft;
             overshoot = std::max(overshoot, step_ft > 0 ? err : -err);
             if (std::fabs(err) < LEVELLED_FT) captured_at = t;
-        }
+        });
         fly(60.0, [&] {
             const double err = ft(app->altitude) - target_ft;
             overshoot = std::max(overshoot, step_ft > 0 ? err : -err);
@@ -153,21 +158,22 @@ TEST_P(Flying, HeadingTurnsBothWays)
     for (double turn : {90.0, -90.0}) {
         const double target = addheadings(app->heading, turn);
         app->targetheading = target;
-        double overshoot = 0.0, hold = 0.0, max_bank = 0.0;
+        double overshoot = 0.0, hold = 0.0;
+        AttitudeWatch w;
         fly(90.0, [&] {
             const double err = headingdiff(app->heading, target);  // + right of the target
             overshoot = std::max(overshoot, turn > 0 ? err : -err);
-            max_bank = std::max(max_bank, std::fabs(app->bank));
+            w.take(*app);
         });
         fly(30.0, [&] {
             hold = std::max(hold, std::fabs(headingdiff(app->heading, target)));
-            max_bank = std::max(max_bank, std::fabs(app->bank));
+            w.take(*app);
         });
         std::printf("%s turn %+.0f deg: overshoot %.1f deg, hold %.1f deg, bank max %.1f deg\n",
-                    GetParam().name, turn, overshoot, hold, max_bank);
+                    GetParam().name, turn, overshoot, hold, w.worst_bank_deg);
         EXPECT_LE(overshoot, HEADING_OVERSHOOT_DEG);
         EXPECT_LE(hold, HEADING_HOLD_DEG);
-        EXPECT_LE(max_bank, maxbank + GetParam().bank_excess_deg);
+        EXPECT_LE(w.worst_bank_deg, maxbank + GetParam().bank_excess_deg);
     }
 }
 

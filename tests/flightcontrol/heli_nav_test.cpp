@@ -52,9 +52,7 @@ protected:
         const double b = bearing_deg / DEG;
         point_lat_ = START_LAT_DEG + dist_m * std::cos(b) / M_PER_DEG;
         point_lon_ = START_LON_DEG + dist_m * std::sin(b) / (M_PER_DEG * std::cos(START_LAT_DEG / DEG));
-        char line[128];
-        std::snprintf(line, sizeof line, "gpsselect PT %.6f %.6f %.1f", point_lon_, point_lat_, ground_m_ / FEET);
-        command(line);
+        SubmitCommand("gpsselect PT %.6f %.6f %.1f", point_lon_, point_lat_, ground_m_ / FEET);
         ASSERT_STREQ(app->targets[app->selectedtarget].ident, "PT");
     }
 
@@ -76,6 +74,11 @@ struct VectorTargetCase {
     double off_deg;  // the point's bearing off the start heading
 };
 
+void PrintTo(const VectorTargetCase& c, std::ostream* os)
+{
+    *os << c.name << " (the point " << c.off_deg << " deg off the start heading)";
+}
+
 class VectorTarget : public HeliNav, public ::testing::WithParamInterface<VectorTargetCase> {};
 
 TEST_P(VectorTarget, PassesOverAPointThreeKilometresAway)
@@ -90,47 +93,45 @@ TEST_P(VectorTarget, PassesOverAPointThreeKilometresAway)
     Autopilot& a = *app;
     ASSERT_EQ(a.apamode, 5);
 
-    double closest = 1e9, worst_bank = 0.0, worst_pitch = 0.0, lowest_agl = 1e9;
+    double closest = 1e9;
     bool passed = false;
+    AttitudeWatch to{ground_m_};
     fly(200.0, [&] {
         if (passed) return;
         const double d = to_point();
         if (d < closest) closest = d;
         // Over the point once it has been within reach and the distance grows again.
         if (closest < 200.0 && d > closest + 20.0) passed = true;
-        worst_bank = std::max(worst_bank, std::fabs(a.bank));
-        worst_pitch = std::max(worst_pitch, std::fabs(a.pitch));
-        lowest_agl = std::min(lowest_agl, a.altitude - ground_m_);
+        to.take(a);
     });
     std::printf("b206 vectortarget %s: closest %.1f m, worst bank %.0f, pitch %.0f deg, lowest %.0f m above ground\n",
-                c.name, closest, worst_bank, worst_pitch, lowest_agl);
+                c.name, closest, to.worst_bank_deg, to.worst_pitch_deg, to.lowest_m);
     EXPECT_TRUE(passed);
     EXPECT_LT(closest, VECTOR_TARGET_PASS_M);
-    EXPECT_LT(worst_bank, MAX_BANK_DEG);
-    EXPECT_LT(worst_pitch, MAX_PITCH_DEG);
-    EXPECT_GT(lowest_agl, 150.0);
+    EXPECT_LT(to.worst_bank_deg, MAX_BANK_DEG);
+    EXPECT_LT(to.worst_pitch_deg, MAX_PITCH_DEG);
+    EXPECT_GT(to.lowest_m, 150.0);
 
     // Past the point the target is behind: the mode flies out until a turn can lead back over
     // it, turns back banked at its altitude (no full-pedal yaw), and passes over the point again.
-    double after_bank = 0.0, after_pitch = 0.0, after_agl = 1e9, farthest = 0.0, back = 1e9;
+    double farthest = 0.0, back = 1e9;
     bool turned_back = false;
+    AttitudeWatch after{ground_m_};
     fly(180.0, [&] {
         const double d = to_point();
         farthest = std::max(farthest, d);
         if (farthest > 300.0 && d < farthest - 100.0) turned_back = true;
         if (turned_back) back = std::min(back, d);
-        after_bank = std::max(after_bank, std::fabs(a.bank));
-        after_pitch = std::max(after_pitch, std::fabs(a.pitch));
-        after_agl = std::min(after_agl, a.altitude - ground_m_);
+        after.take(a);
     });
     std::printf("b206 vectortarget %s after the pass: out to %.0f m, back within %.0f m, worst bank %.0f, pitch %.0f deg, "
                 "lowest %.0f m above ground\n",
-                c.name, farthest, back, after_bank, after_pitch, after_agl);
+                c.name, farthest, back, after.worst_bank_deg, after.worst_pitch_deg, after.lowest_m);
     EXPECT_TRUE(turned_back);
     EXPECT_LT(back, VECTOR_TARGET_PASS_M);
-    EXPECT_LT(after_bank, MAX_BANK_DEG);
-    EXPECT_LT(after_pitch, MAX_PITCH_DEG);
-    EXPECT_GT(after_agl, 150.0);
+    EXPECT_LT(after.worst_bank_deg, MAX_BANK_DEG);
+    EXPECT_LT(after.worst_pitch_deg, MAX_PITCH_DEG);
+    EXPECT_GT(after.lowest_m, 150.0);
 }
 
 const VectorTargetCase vector_target_cases[] = {
@@ -155,6 +156,12 @@ struct LandingCase {
     double radius_m;  // farthest touchdown from the point
 };
 
+void PrintTo(const LandingCase& c, std::ostream* os)
+{
+    *os << c.name << " (start " << c.start_off_deg << " deg off the approach course, wind " << c.wind_kt
+        << " kt from " << c.wind_from_off_deg << " deg off it; touchdown within " << c.radius_m << " m)";
+}
+
 class VectorLanding : public HeliNav, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(VectorLanding, LandsOnThePointFromTwoKilometres)
@@ -172,22 +179,22 @@ TEST_P(VectorLanding, LandsOnThePointFromTwoKilometres)
     ASSERT_EQ(a.aphmode, 5);
 
     bool touched = false;
-    double touch_m = 0.0, worst_bank = 0.0, worst_pitch = 0.0;
+    double touch_m = 0.0;
+    AttitudeWatch down{ground_m_};
     fly(240.0, [&] {
         if (touched) return;
-        worst_bank = std::max(worst_bank, std::fabs(a.bank));
-        worst_pitch = std::max(worst_pitch, std::fabs(a.pitch));
+        down.take(a);
         if (a.onground) {
             touched = true;
             touch_m = to_point();
         }
     });
     std::printf("b206 vectorland %s: touchdown %.1f m from the point, worst bank %.0f, pitch %.0f deg\n", c.name,
-                touch_m, worst_bank, worst_pitch);
+                touch_m, down.worst_bank_deg, down.worst_pitch_deg);
     ASSERT_TRUE(touched);
     EXPECT_LT(touch_m, c.radius_m);
-    EXPECT_LT(worst_bank, MAX_BANK_DEG);
-    EXPECT_LT(worst_pitch, MAX_PITCH_DEG);
+    EXPECT_LT(down.worst_bank_deg, MAX_BANK_DEG);
+    EXPECT_LT(down.worst_pitch_deg, MAX_PITCH_DEG);
     // Landed: every channel off.
     fly(2.0);
     EXPECT_EQ(a.apvon + a.apaon + a.apson + a.aphon, 0);

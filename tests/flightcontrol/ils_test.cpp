@@ -64,6 +64,13 @@ struct IlsCase {
     const Allowance* allow;
 };
 
+void PrintTo(const IlsCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.aircraft << " at " << c.kias << " kt, wind " << c.wind_kt << " kt from "
+        << c.wind_from_deg << " deg true, " << turbulence_name(c.turbulence) << ", seed " << c.seed
+        << "; touchdown within " << c.allow->centre_line_m << " m of the centre line)";
+}
+
 // 15 kt straight across 28R from the left, with light turbulence, under several seeds.
 constexpr double CROSSWIND_FROM = COURSE - 90.0;
 constexpr auto LIGHT = sc::BuiltinTurbulence::light;
@@ -198,6 +205,12 @@ struct HomingCase {
     sc::BuiltinTurbulence turbulence;
     double pass_m;  // issue figures: 50 m, in wind 200 m
 };
+void PrintTo(const HomingCase& c, std::ostream* os)
+{
+    *os << c.name << " (wind " << c.wind_kt << " kt, " << turbulence_name(c.turbulence) << "; passes within "
+        << c.pass_m << " m)";
+}
+
 const HomingCase homing_cases[] = {
     {"still air", 0, sc::BuiltinTurbulence::none, 50},
     {"wind and light turbulence", 15, sc::BuiltinTurbulence::light, 200},

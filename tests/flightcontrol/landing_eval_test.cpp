@@ -199,8 +199,7 @@ TEST_F(RunwayLookup, DisplayLandingevalCommand)
         a.ias = 140.0 * KNOTS;
         a.bestrunwayfound = c.bestrunway != nullptr;
         std::snprintf(a.bestrunway, sizeof a.bestrunway, "%s", c.bestrunway ? c.bestrunway : "");
-        char line[] = "display landingeval";
-        EXPECT_TRUE(EnterCommand(line)) << c.what;
+        EXPECT_TRUE(SubmitCommand("display landingeval")) << c.what;
         EXPECT_EQ(std::string(a.message).rfind(c.expected, 0), 0u) << c.what << ": " << a.message;
     }
     destroy_autopilot();

@@ -112,12 +112,6 @@ protected:
         free_navdata();
         CycleFixture::TearDown();
     }
-    static bool command(const std::string& text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text.c_str());
-        return EnterCommand(line);
-    }
     static bool console_has(const std::string& text) { return console_text().find(text) != std::string::npos; }
 };
 

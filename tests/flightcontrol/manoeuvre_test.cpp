@@ -83,6 +83,14 @@ Weather crosswind(std::uint64_t seed)
 }
 const Weather still{"still", 0, 0, sc::BuiltinTurbulence::none, 1};
 
+void PrintTo(const Weather& w, std::ostream* os)
+{
+    *os << w.name << ": ";
+    if (w.wind_kt > 0) *os << w.wind_kt << " kt from " << w.wind_from_deg << " deg true";
+    else *os << "no wind";
+    *os << ", " << turbulence_name(w.turbulence) << ", seed " << w.seed;
+}
+
 FlightStart weather_start(const Weather& w)
 {
     FlightStart s;
@@ -207,6 +215,13 @@ struct TakeoffCase {
 // integral is held on the ground), and at 1500 ft/min the jet rotated only at about 170 kt and
 // slid 3.4 to 8.0 m; at 2800 ft/min it lifts off some 350 m earlier.
 
+void PrintTo(const TakeoffCase& c, std::ostream* os)
+{
+    *os << c.aircraft << ", ";
+    PrintTo(c.weather, os);
+    *os << "; on the centre line within " << c.centre_line_m << " m";
+}
+
 class Takeoff : public Manoeuvres, public ::testing::WithParamInterface<TakeoffCase> {};
 
 TEST_P(Takeoff, RollsOnTheCentreLineAndClimbsOut)
@@ -316,6 +331,15 @@ struct LandingCase {
     Box box;
 };
 
+void PrintTo(const LandingCase& c, std::ostream* os)
+{
+    *os << c.aircraft << " at " << c.kias << " kt, ";
+    PrintTo(c.weather, os);
+    *os << "; touchdown " << c.box.min_past_m << "-" << c.box.max_past_m << " m past the threshold, within "
+        << c.box.centre_m << " m of the centre line, sink below " << c.box.sink_mps << " m/s, bounce below "
+        << c.box.bounce_m << " m";
+}
+
 std::string landing_name(const ::testing::TestParamInfo<LandingCase>& i)
 {
     return std::string(i.param.aircraft) + "_" + weather_name(i.param.weather);
@@ -402,22 +426,20 @@ TEST_P(JetIlsNothingEngaged, LandsInTheBox)
     } kept;
     start(southeast("b747", still, 180));
     Autopilot& a = *app;
-    ASSERT_TRUE(command((std::string("set ils ") + geometry).c_str()));
+    ASSERT_TRUE(SubmitCommand("set ils %s", geometry));
     ASSERT_TRUE(command("fly ilslanding KSFO 28R"));
     TouchdownWatch w;
     bool completed = false;
     int established_step = 0;
     double end_along = 0, end_right = 0;
-    for (double t = 0; t < 1800.0 && !completed; t += 10.0) {
-        fly(10.0, [&] {
-            w.step(a, runway_);
-            if (trackingmode == TRACK_ILS) established_step = std::max(established_step, trackingstep);
-            if (!completed && established_step >= 5 && trackingmode == 0 && a.onground && a.groundspeed < 1.0) {
-                completed = true;
-                offsets(end_along, end_right);
-            }
-        });
-    }
+    fly_until(1800.0, 10.0, [&] { return completed; }, [&] {
+        w.step(a, runway_);
+        if (trackingmode == TRACK_ILS) established_step = std::max(established_step, trackingstep);
+        if (!completed && established_step >= 5 && trackingmode == 0 && a.onground && a.groundspeed < 1.0) {
+            completed = true;
+            offsets(end_along, end_right);
+        }
+    });
     std::printf("b747 set ils %s, fly ilslanding, nothing engaged: step %d, completed %d, stopped %.0f m past, "
                 "%.1f m right\n",
                 geometry, established_step, completed, end_along, end_right);
@@ -504,15 +526,12 @@ TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
     engage_all();
     // The speed engaged as the operator does, with its panel button: the hand-over clicks off the
     // buttons that are engaged.
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "run speed %.0f", c.kias);
-    ASSERT_TRUE(command(speed));
+    ASSERT_TRUE(SubmitCommand("run speed %.0f", c.kias));
     ASSERT_TRUE(command("fly finals KSFO 28R"));
     ASSERT_EQ(trackingmode, TRACK_FINALS);
     bool handed_over = false;
     double over_along = 0, over_right = 0, over_heading = 0, over_height_ft = 0, over_kias = 0;
-    for (double t = 0; t < 1800.0 && !handed_over; t += 0.1) {
-        fly(0.1);
+    fly_until(1800.0, 0.1, [&] { return handed_over; }, [&] {
         if (trackingmode != TRACK_FINALS) {
             handed_over = true;
             offsets(over_along, over_right);
@@ -520,7 +539,7 @@ TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
             over_height_ft = ft(a.altitude) - 13.0;
             over_kias = a.ias / KNOTS;
         }
-    }
+    });
     std::printf("%s fly finals (%s): handed over %.0f m before the threshold, %.0f m right, %.1f deg off the course, "
                 "%.0f ft above the field, %.0f kt\n",
                 c.aircraft, weather_name(c.weather).c_str(), -over_along, over_right, over_heading, over_height_ft,
@@ -536,7 +555,8 @@ TEST_P(Finals, HandsOverOnTheCentreLineAndLandsOnTheIls)
     EXPECT_LT(std::fabs(over_heading), HANDOVER_HEADING_DEG);
 
     // The pilot lands it.
-    for (const char* line : {"run apv", "set ils", "nav", static_cast<const char*>(speed)}) ASSERT_TRUE(command(line)) << line;
+    for (const char* line : {"run apv", "set ils", "nav"}) ASSERT_TRUE(command(line)) << line;
+    ASSERT_TRUE(SubmitCommand("run speed %.0f", c.kias));
     TouchdownWatch w;
     bool stopped = false;
     double end_along = 0, end_right = 0;
@@ -593,26 +613,23 @@ TEST_P(TouchAndGo, ThreeLapsEachTouchdownInTheBox)
     // Touchdowns the control cycle records (each one a "Landing:" line).
     double recorded_at = a.lastgroundchange;
     int landing_lines = 0;
-    for (double t = 0; t < 7200.0 && gone_around < 3; t += 10.0) {
-        fly(10.0, [&] {
-            w.step(a, runway_);
-            if (modego && !was_go && a.altitudeagl > 50.0) ++gone_around;
-            if (a.altitudeagl > 50.0) was_go = modego;
-            if (modego && !was_go && a.onground) {
-                if (go_at < 0.0) go_at = simtime;
-                last_wheels_at = simtime;
-            }
-            if (a.lastgroundchange != recorded_at) {
-                recorded_at = a.lastgroundchange;
-                ++landing_lines;
-            }
-            if (go_at >= 0.0 && a.altitudeagl > 15.0) {
-                worst_liftoff_s = std::max(worst_liftoff_s, last_wheels_at - go_at);
-                go_at = -1.0;
-            }
-        });
-        if (trackingmode != TRACK_TOUCHANDGO) break;
-    }
+    fly_until(7200.0, 10.0, [&] { return gone_around >= 3 || trackingmode != TRACK_TOUCHANDGO; }, [&] {
+        w.step(a, runway_);
+        if (modego && !was_go && a.altitudeagl > 50.0) ++gone_around;
+        if (a.altitudeagl > 50.0) was_go = modego;
+        if (modego && !was_go && a.onground) {
+            if (go_at < 0.0) go_at = simtime;
+            last_wheels_at = simtime;
+        }
+        if (a.lastgroundchange != recorded_at) {
+            recorded_at = a.lastgroundchange;
+            ++landing_lines;
+        }
+        if (go_at >= 0.0 && a.altitudeagl > 15.0) {
+            worst_liftoff_s = std::max(worst_liftoff_s, last_wheels_at - go_at);
+            go_at = -1.0;
+        }
+    });
     std::printf("%s fly tg (%s): %d touchdowns, %d go-arounds, %d Landing lines, wheels off %.1f s after the go "
                 "at worst, trackingmode %d\n",
                 c.aircraft, weather_name(c.weather).c_str(), static_cast<int>(w.touchdowns.size()), gone_around,
@@ -645,6 +662,12 @@ struct HoldingCase {
     double alt_ft, kias;
     Weather weather;
 };
+
+void PrintTo(const HoldingCase& c, std::ostream* os)
+{
+    *os << c.aircraft << " at " << c.alt_ft << " ft, " << c.kias << " kt, ";
+    PrintTo(c.weather, os);
+}
 
 class Holding : public Manoeuvres, public ::testing::WithParamInterface<HoldingCase> {};
 
@@ -679,19 +702,17 @@ TEST_P(Holding, FiveLapsInsideTheProtectedArea)
     double worst_outside = -1e9, worst_alt_ft = 0;
     int laps = 0, previous_fix = trackingtarget;
     bool entered = false;  // the entry from the start position is not part of the pattern
-    for (double t = 0; t < 3600.0 && laps < 5; t += 10.0) {
-        fly(10.0, [&] {
-            if (previous_fix == 4 && trackingtarget == 1) ++laps;
-            previous_fix = trackingtarget;
-            if (trackingtarget >= 2) entered = true;
-            worst_alt_ft = std::max(worst_alt_ft, std::fabs(ft(a.altitude - alt0)));
-            if (!entered) return;
-            const double e = (a.longitude * DEG - lon1) * m_per_deg_lon, north = (a.latitude * DEG - lat1) * m_per_deg;
-            const double out_e = std::max(min_e - PROTECTED_MARGIN_M - e, e - max_e - PROTECTED_MARGIN_M);
-            const double out_n = std::max(min_n - PROTECTED_MARGIN_M - north, north - max_n - PROTECTED_MARGIN_M);
-            worst_outside = std::max(worst_outside, std::max(out_e, out_n));
-        });
-    }
+    fly_until(3600.0, 10.0, [&] { return laps >= 5; }, [&] {
+        if (previous_fix == 4 && trackingtarget == 1) ++laps;
+        previous_fix = trackingtarget;
+        if (trackingtarget >= 2) entered = true;
+        worst_alt_ft = std::max(worst_alt_ft, std::fabs(ft(a.altitude - alt0)));
+        if (!entered) return;
+        const double e = (a.longitude * DEG - lon1) * m_per_deg_lon, north = (a.latitude * DEG - lat1) * m_per_deg;
+        const double out_e = std::max(min_e - PROTECTED_MARGIN_M - e, e - max_e - PROTECTED_MARGIN_M);
+        const double out_n = std::max(min_n - PROTECTED_MARGIN_M - north, north - max_n - PROTECTED_MARGIN_M);
+        worst_outside = std::max(worst_outside, std::max(out_e, out_n));
+    });
     std::printf("%s holding (%s): %d laps, farthest outside the protected area %.0f m (negative: inside), altitude within %.0f ft\n",
                 c.aircraft, weather_name(c.weather).c_str(), laps, worst_outside, worst_alt_ft);
     EXPECT_EQ(laps, 5);
@@ -779,15 +800,13 @@ TEST_F(Manoeuvres, CircuitPlanFliesThreeLapsAndLandsWithinTheBox)
     TouchdownWatch w;
     bool ended = false;
     double end_along = 0, end_right = 0;
-    for (double t = 0; t < 7200.0 && !ended; t += 10.0) {
-        fly(10.0, [&] {
-            w.step(a, runway_);
-            if (!ended && !a.fpactive) {
-                ended = true;
-                offsets(end_along, end_right);
-            }
-        });
-    }
+    fly_until(7200.0, 10.0, [&] { return ended; }, [&] {
+        w.step(a, runway_);
+        if (!ended && !a.fpactive) {
+            ended = true;
+            offsets(end_along, end_right);
+        }
+    });
     std::printf("b747 ksfo-circuits plan: ended %d, %d touchdowns, stopped %.0f m past, %.1f m right\n", ended,
                 static_cast<int>(w.touchdowns.size()), end_along, end_right);
     print_touchdowns("plan", w);

@@ -34,6 +34,12 @@ struct RouteCase {
     double cross_track_m;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.aircraft << " at " << c.alt_ft << " ft, " << c.kias << " kt, wind " << c.wind_kt
+        << " kt, " << turbulence_name(c.turbulence) << "; cross-track within " << c.cross_track_m << " m)";
+}
+
 const RouteCase route_cases[] = {
     {"c172 still air", "c172", 4000, 100, 0, sc::BuiltinTurbulence::none, 150},
     {"c172 wind and light turbulence", "c172", 4000, 100, 15, sc::BuiltinTurbulence::light, 1500},
@@ -125,14 +131,13 @@ TEST_P(Route, FourFixesCapturedInOrderAlongStraightLegs)
     legs.back().start_lat = a.latitude * DEG;
     legs.back().start_lon = a.longitude * DEG;
     double end_distance = 1e9;
-    const double max_s = 3600.0;
-    for (double t = 0; t < max_s; t += 0.1) {
-        fly(0.1);
+    bool arrived = false;  // within 1 km of the last fix
+    fly_until(3600.0, 0.1, [&] { return arrived; }, [&] {
         note_tuning();
         const char* ident = a.targets[a.selectedtarget].ident;
         if (legs.back().fix != ident) {
             legs.push_back({ident});
-            continue;
+            return;
         }
         Leg& leg = legs.back();
         const TARGET_INDEX& fix = a.targets[a.selectedtarget];
@@ -152,9 +157,9 @@ TEST_P(Route, FourFixesCapturedInOrderAlongStraightLegs)
         }
         if (std::strcmp(ident, "OSI") == 0) {
             end_distance = a.targetdistance;
-            if (end_distance < 1000.0) break;
+            if (end_distance < 1000.0) arrived = true;
         }
-    }
+    });
 
     std::string order;
     double worst = 0;

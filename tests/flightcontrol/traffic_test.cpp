@@ -74,9 +74,7 @@ TEST_F(Traffic, FollowsAnAiAircraftLosesItAndFindsItAgain)
     const int ai = nearest_ai_aircraft();
     ASSERT_GT(ai, 0) << "no AI aircraft in the target index";
     const std::uint32_t id = a.targets[ai].objectid;
-    char line[128];
-    std::snprintf(line, sizeof line, "sel %s", a.targets[ai].ident);
-    command(line);
+    SubmitCommand("sel %s", a.targets[ai].ident);
     command("nav");
     ASSERT_EQ(a.targets[a.selectedtarget].objectid, id);
 

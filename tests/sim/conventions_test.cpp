@@ -1,6 +1,7 @@
 // The sign conventions of aircraft_state.h, checked by flying the simulator.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "sim_test_support.h"
@@ -39,6 +40,11 @@ const ControlCase kControlCases[] = {
     {"helicopter: + cyclic right rolls right", "b206", 2000, 60, Input::Aileron, 0.1, 0.5, Watch::Bank},
     {"helicopter: + right pedal yaws nose right", "b206", 2000, 60, Input::Rudder, 0.2, 1.0, Watch::Heading},
 };
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+  *os << c.what << " (" << c.aircraft << " at " << c.alt_ft << " ft, " << c.ias_kt << " kt; input +" << c.amount
+      << " for " << c.seconds << " s)";
+}
 
 class ControlSign : public ::testing::TestWithParam<ControlCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "sim_test_support.h"
@@ -32,6 +33,10 @@ const CruiseCase kCruise[] = {
     {"b747", 35000, 290},
     {"b206", 2000, 110},
 };
+
+void PrintTo(const CruiseCase& c, std::ostream* os) {
+  *os << c.aircraft << " at " << c.alt_ft << " ft, " << c.ias_kt << " kt";
+}
 
 class HandsOffCruise : public ::testing::TestWithParam<CruiseCase> {};
 

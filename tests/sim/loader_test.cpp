@@ -4,6 +4,7 @@
 #include <fstream>
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "sim/simulator.h"
@@ -45,6 +46,12 @@ struct BadCase {
   const char* expect;    // in the error message
   int expect_line;       // 0: any line
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.what << " ('" << c.find << "' -> '" << c.replace << "': \"" << c.expect << "\"";
+  if (c.expect_line) *os << " on line " << c.expect_line;
+  *os << ")";
+}
 
 class BadFile : public ::testing::TestWithParam<BadCase> {};
 

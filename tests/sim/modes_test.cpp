@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ const ModeCase kModes[] = {
 constexpr double kFrequencyTolerance = 0.20;
 constexpr double kDampingTolerance = 0.20;
 constexpr double kSmallDampingAbsolute = 0.05;
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.what << " (" << c.aircraft << " at " << c.alt_ft << " ft, " << c.ias_kt << " kt, flaps index "
+      << c.flaps_index << (c.gear_down ? ", gear down" : "") << "; reference wn " << c.ref_wn_radps
+      << " rad/s, zeta " << c.ref_zeta << ")";
+}
 
 class Modes : public ::testing::TestWithParam<ModeCase> {};
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/flightplan_state.h"
+#include "commands/interpreter.h"
 #include "core/flight_record.h"
 #include "core/module_init.h"
 #include "core/session_log.h"
@@ -21,6 +22,12 @@
 #include "flightcontrol/track.h"
 #include "platform/clock/clock.h"
 #include "simlink/connection.h"
+
+// A command line as the operator types it, through the interpreter's one way in for whole lines.
+inline bool command(const std::string& text)
+{
+    return SubmitCommand("%s", text.c_str());
+}
 
 class CycleFixture : public ::testing::Test {
 protected:

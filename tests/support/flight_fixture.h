@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "commands/interpreter.h"
 #include "core/message_box.h"
 #include "core/telemetry.h"
 #include "cycle_fixture.h"
+#include "demo_region.h"
 #include "navdata/navaids.h"
 #include "platform/simconnect/builtin.h"
 #include "settings/aircraft_table.h"
@@ -34,6 +36,34 @@ struct FlightStart {
     bool on_ground = false;
     double lat_deg = 37.5;
     double lon_deg = -122.0;
+};
+
+// How a test case's printer names the turbulence.
+inline const char* turbulence_name(sc::BuiltinTurbulence t)
+{
+    switch (t) {
+    case sc::BuiltinTurbulence::none: return "no turbulence";
+    case sc::BuiltinTurbulence::light: return "light turbulence";
+    case sc::BuiltinTurbulence::moderate: return "moderate turbulence";
+    case sc::BuiltinTurbulence::severe: return "severe turbulence";
+    }
+    return "turbulence ?";
+}
+
+// The attitude and height a stretch of flight reaches at worst, taken cycle by cycle: what the
+// flight tests hold against a loss of control.
+struct AttitudeWatch {
+    double ground_m = 0.0;         // heights are taken above this elevation (m MSL)
+    double worst_bank_deg = 0.0;   // largest |bank|
+    double worst_pitch_deg = 0.0;  // largest |pitch|
+    double lowest_m = 1e9;         // lowest altitude above ground_m
+
+    void take(const Autopilot& a)
+    {
+        worst_bank_deg = std::max(worst_bank_deg, std::fabs(a.bank));
+        worst_pitch_deg = std::max(worst_pitch_deg, std::fabs(a.pitch));
+        lowest_m = std::min(lowest_m, a.altitude - ground_m);
+    }
 };
 
 class FlightFixture : public ::testing::Test {
@@ -69,26 +99,6 @@ protected:
         destroy_autopilot();
         close_session_log();
         std::filesystem::remove_all(dir_);
-    }
-
-    // The shipped demo region as the program's navigation data; with a position, the simulator's
-    // world (ground, runways, ILS) is fed from it around that point at every start.
-    static void use_demo_region()
-    {
-        readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data");
-    }
-    static void use_demo_region(double lat_deg, double lon_deg)
-    {
-        use_demo_region();
-        sc::builtin_on_start([=](skyvane::sim::Simulator& s) { feed_world(s.world(), lat_deg, lon_deg); });
-    }
-
-    // A command line as the operator types it.
-    static bool command(const char* text)
-    {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s", text);
-        return EnterCommand(line);
     }
 
     // Starts the simulator, connects and lets the module initialise (its set-points are then the
@@ -133,6 +143,16 @@ protected:
             telemetry_write_row();
             if (each) each();
         }
+    }
+
+    // Flies in pieces of `piece_s` (whole cycles) until `done` says so between two pieces, at most
+    // `max_s`; `each` (if given) sees every cycle. A piece of one cycle stops on the cycle that
+    // made `done` true.
+    void fly_until(double max_s, double piece_s, const std::function<bool()>& done,
+                   const std::function<void()>& each = {})
+    {
+        const int pieces = static_cast<int>(max_s / piece_s + 0.5);
+        for (int i = 0; i < pieces && !done(); ++i) fly(piece_s, each);
     }
 
     // Holds everything as it is: altitude, heading and speed.

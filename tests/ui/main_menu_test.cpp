@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../support/demo_region.h"
 #include "../support/desktop_fixture.h"
 #include "commands/flightplan_import.h"
 #include "commands/flightplan_state.h"
@@ -263,7 +264,7 @@ TEST_F(MainMenu, LandingReportShowsTheLastKeptLanding)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("No landing on a runway"), std::string::npos) << shown[0];
 
-    ASSERT_TRUE(readAIRACTXTNavaids(SKYVANE_TEST_SOURCE_DIR "/data"));
+    ASSERT_NO_FATAL_FAILURE(use_demo_region());
     LandingRunway rw{};
     ASSERT_TRUE(runway_by_name("KSFO", "28R", rw));
     // A straight-in final from 4 km at 70 m/s and 3 degrees, touchdown 400 m past the threshold and
