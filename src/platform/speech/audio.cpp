@@ -190,7 +190,7 @@ Audio resample(const Audio& audio, int rate_hz)
     data.data_out = converted.data();
     data.output_frames = out_capacity;
     data.src_ratio = ratio;
-    if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) return {};
+    if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0) return {};
     out.samples.resize(static_cast<std::size_t>(data.output_frames_gen));
     // Clips rather than wraps where the filter overshoots full scale.
     src_float_to_short_array(converted.data(), out.samples.data(), static_cast<int>(data.output_frames_gen));

@@ -25,9 +25,10 @@ bool write_wav(const std::string& path, const Audio& audio, std::string& error);
 // chunks, unreadable, over 256 MiB) is refused with one line "PATH: REASON", `audio` emptied.
 bool read_wav(const std::string& path, Audio& audio, std::string& error);
 
-// The same sound at `rate_hz` (libsamplerate, band-limited sinc). The length scales with the rate
-// ratio. A rate of 0 or less on either side, or a ratio beyond 256 either way, gives an empty
-// Audio with rate 0.
+// The same sound at `rate_hz`, through libsamplerate's fastest band-limited sinc filter: it keeps
+// 80 % of the lower Nyquist band (6.4 kHz at 16 kHz), which is ample for speech, at a fraction of
+// the better filters' cost. The length scales with the rate ratio. A rate of 0 or less on either
+// side, or a ratio beyond 256 either way, gives an empty Audio with rate 0.
 Audio resample(const Audio& audio, int rate_hz);
 
 // Adds Gaussian white noise whose RMS is `dbfs` (e.g. -55) to every sample, clipped to 16 bits.

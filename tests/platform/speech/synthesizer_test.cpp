@@ -23,13 +23,24 @@ std::unique_ptr<ps::Synthesizer> make(const ps::SynthOptions& options = {})
     return s;
 }
 
+// From the first to the last audible sample, in seconds: the silence eSpeak NG puts around a line
+// depends on the line spoken before it.
+double spoken_s(const ps::Audio& a)
+{
+    const auto loud = [](std::int16_t s) { return std::abs(s) > 100; };
+    const auto first = std::find_if(a.samples.begin(), a.samples.end(), loud);
+    if (first == a.samples.end()) return 0.0;
+    const auto last = std::find_if(a.samples.rbegin(), a.samples.rend(), loud).base();
+    return static_cast<double>(last - first) / a.sample_rate_hz;
+}
+
 // eSpeak NG varies its pitch and timing a little at random, so the same line differs by a few
-// samples from one call to the next: lines are compared by length.
+// samples from one call to the next: lines are compared by the length of their sound.
 ::testing::AssertionResult same_length(const ps::Audio& a, const ps::Audio& b)
 {
-    const double da = a.duration_s(), db = b.duration_s();
+    const double da = spoken_s(a), db = spoken_s(b);
     if (db > 0 && std::abs(da - db) <= 0.01 * db) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << da << " s against " << db << " s";
+    return ::testing::AssertionFailure() << da << " s against " << db << " s of sound";
 }
 
 std::size_t code_points(const std::string& text)
