@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/speech_options.h"
 #include "commands/flightplan_check.h"
 #include "commands/flightplan_commands.h"
 #include "commands/flightplan_import.h"
@@ -440,6 +441,7 @@ int WinMain(const FrameOptions& options)
     }
     if (startserver) start_server();
     if (speechrecognition) start_speech_recognition();
+    apply_speech_settings(frame_options);
     if (speechoutput) start_speech_output();
 
     // The EFIS panel after the autopilot panel; without a display it exists without a map surface.

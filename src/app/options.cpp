@@ -123,6 +123,7 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
             o.list_voices = true;
         } else if (arg == "--voice") {
             if (!value(o.voice)) return false;
+            o.voice_given = true;
         } else if (arg == "--rate") {
             if (!value(v)) return false;
             double wpm = 0;
@@ -131,6 +132,7 @@ bool parse_frame_options(int argc, char** argv, FrameOptions& o, std::string& er
                 return false;
             }
             o.rate_wpm = static_cast<int>(wpm);
+            o.rate_given = true;
         } else if (arg == "--say") {
             if (!value(o.say)) return false;
             if (o.say.empty()) {

@@ -33,8 +33,9 @@ struct FrameOptions : SimStartOptions {
     int map_width = 0, map_height = 0;
 
     // Speech output.
-    std::string voice = "en-us";  // eSpeak NG voice or language
-    int rate_wpm = 140;           // words per minute
+    std::string voice = "en-us";  // eSpeak NG voice or language ...
+    int rate_wpm = 140;           // ... and words per minute
+    bool voice_given = false, rate_given = false;  // on the command line: they win over the settings
     bool list_voices = false;     // print the voices and exit
     std::string say;              // speak this text and exit ...
     std::string say_wav;          // ... into this 16-bit mono WAV file instead of the speakers

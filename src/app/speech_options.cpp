@@ -6,6 +6,8 @@
 #include "platform/speech/audio.h"
 #include "platform/speech/player.h"
 #include "platform/speech/synthesizer.h"
+#include "core/console.h"
+#include "settings/settings_globals.h"
 #include "voice/speech_output.h"
 
 namespace ps = platform::speech;
@@ -59,8 +61,7 @@ bool use_speech_options(const FrameOptions& o, std::string& error)
     so.rate_wpm = o.rate_wpm;
     // Only what was asked for on the command line is checked here: the default voice missing is
     // the run's speech failing, not the run.
-    const ps::SynthOptions defaults;
-    if (o.voice != defaults.voice || o.rate_wpm != defaults.rate_wpm) {
+    if (o.voice_given || o.rate_given) {
         if (!ps::Synthesizer::create(so, error)) return false;
     }
     SpeechOutputOptions out;
@@ -69,4 +70,24 @@ bool use_speech_options(const FrameOptions& o, std::string& error)
     out.record_dir = o.record_speech;
     set_speech_output_options(out);
     return true;
+}
+
+SpeechOutputOptions apply_speech_settings(const FrameOptions& o)
+{
+    SpeechOutputOptions out;
+    out.voice = o.voice_given ? o.voice : speech_voice;
+    out.rate_wpm = o.rate_given ? o.rate_wpm : speech_rate;
+    out.record_dir = o.record_speech;
+    if (!o.voice_given) {
+        ps::SynthOptions so;
+        so.voice = out.voice;
+        so.rate_wpm = out.rate_wpm;
+        std::string error;
+        if (!ps::Synthesizer::create(so, error) && error.find("not found") != std::string::npos) {
+            add_keyb_buffer(("Speech voice '" + out.voice + "' not found, using en-us.").c_str(), 0);
+            out.voice = "en-us";
+        }
+    }
+    set_speech_output_options(out);
+    return out;
 }

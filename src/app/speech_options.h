@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "voice/speech_output.h"
 
 // Prints one line per eSpeak NG voice: language, then name. 0, or 2 when eSpeak NG cannot start.
 int list_voices(std::FILE* out, std::FILE* err);
@@ -15,3 +16,7 @@ int say_and_exit(const FrameOptions& options, std::FILE* err);
 // Whether --voice and --rate can be spoken with; `error` names an unknown voice. On success the
 // voice layer's synthesizers use them (and --record-speech).
 bool use_speech_options(const FrameOptions& options, std::string& error);
+// After the settings are read: "SpeechVoice" and "SpeechRate" where the command line gave no
+// --voice or --rate. A voice eSpeak NG does not have: "Speech voice 'X' not found, using en-us."
+// on the console, and en-us. Returns what the synthesizers will use.
+SpeechOutputOptions apply_speech_settings(const FrameOptions& options);

@@ -81,6 +81,9 @@ constexpr SettingKey keys[] = {
     {SETTINGS_GENERAL, "AutoReverseThrust", &autorthrust, 1, nullptr, "%i", READ_LOAD},
     {SETTINGS_GENERAL, "SpeechOutput", &speechoutput, 1, nullptr, "%i", READ_LOAD},
     {SETTINGS_GENERAL, "SpeechRecognition", &speechrecognition, 1, nullptr, "%i", READ_LOAD},
+    // Chosen by hand in the file, never written by the program (not in save_order).
+    {SETTINGS_GENERAL, "SpeechVoice", Text{speech_voice, sizeof speech_voice}, 0, "en-us", "%s", READ_LOAD},
+    {SETTINGS_GENERAL, "SpeechRate", &speech_rate, 140, nullptr, "%i", READ_LOAD, 80, 450},
     {SETTINGS_GENERAL, "TrackSampleInterval", &track_sampleinterval, 10, nullptr, "%i", READ_LOAD},
     {SETTINGS_GENERAL, "APDirStandardRange", &std_range, 50, nullptr, "%i", READ_LOAD},
     {SETTINGS_GENERAL, "APMaxBank", &maxbank, limits::maxbank.fallback, nullptr, "%3.1f", READ_LOAD,

@@ -8,6 +8,8 @@ int fwxpos = 0, fwypos = 0, fwwidth = 0, fwheight = 0;
 int efis_fontsize = 10, userzoom = 4;
 bool initmodule_settime = true, checkupdates = true, autobrakes = true, autorthrust = true;
 bool speechoutput = true, speechrecognition = true;
+char speech_voice[64] = "en-us";
+int speech_rate = 140;
 int std_range = 50;
 double ils_entry_distance = 0.0, approach_entry_altitude = 0.0, approach_entry_distance = 0.0;
 double approach_entry_offset_deg = 0.0;

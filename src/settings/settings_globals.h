@@ -23,6 +23,8 @@ extern bool autobrakes;          // brake automatically after landing
 extern bool autorthrust;         // reverse thrust automatically after landing
 extern bool speechoutput;        // spoken output
 extern bool speechrecognition;   // spoken commands
+extern char speech_voice[64];    // the synthesizer's voice or language (read, never written)
+extern int speech_rate;          // its words per minute (read, never written)
 
 extern int std_range;  // nm, default search radius of the directory listing
 

@@ -28,7 +28,7 @@ const char* const kEveryKey =
     "SkvWindowXPos=19\nSkvWindowYPos=20\nSkvWindowWidth=121\nSkvWindowHeight=122\n"
     "EfisFontSize=13\nUserZoom=7\nShowKnt=0\nShowMach=1\nShowFt=0\nUseTrueHeadings=1\n"
     "SetTimeOnLoad=0\nCheckUpdates=0\nAutoBrakes=0\nAutoReverseThrust=0\nSpeechOutput=0\n"
-    "SpeechRecognition=0\nTrackSampleInterval=30\nAPDirStandardRange=80\nAPMaxBank=25.5\n"
+    "SpeechRecognition=0\nSpeechVoice=de\nSpeechRate=180\nTrackSampleInterval=30\nAPDirStandardRange=80\nAPMaxBank=25.5\n"
     "APMaxPitch=15.5\nILSEntryDistance=12.5\nApproachEntryAltitude=2000.0\n"
     "ApproachEntryDistance=9.5\nApproachEntryOffsetDeg=30.0\nBaselengthNormal=1.5\n"
     "BaselengthShort=0.8\nBaselengthUltrashort=0.4\nBaselengthStraight=2.0\n"
@@ -93,7 +93,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
         {"ApproachEntryOffsetDeg", true}, {"ScreenshotEncoder", true}, {"ScreenshotQuality", true},
         {"ScreenshotThumbnailWidth", true}, {"ScreenshotThumbnailHeight", true},
         {"SkvWindowXPos", true}, {"SkvWindowYPos", true}, {"SkvWindowWidth", true},
-        {"SkvWindowHeight", true}, {"Mp3ImportDir", true}, {"FsDir", true}, {"fp_import_dir", true}};
+        {"SkvWindowHeight", true}, {"Mp3ImportDir", true}, {"FsDir", true}, {"fp_import_dir", true},
+        {"SpeechVoice", true},     {"SpeechRate", true}};
     const auto reread = settings_values();
     ASSERT_EQ(reread.size(), loaded.size());
     for (std::size_t i = 0; i < loaded.size(); ++i) {
@@ -135,6 +136,35 @@ TEST_F(SettingsTest, SaveWritesItsKeysInOrderWithTheirNotation)
         "PreserveFsxSound=0\nServerPort=27015\nBaselengthNormal=1.0\nBaselengthShort=0.7\n"
         "BaselengthUltrashort=0.5\nBaselengthStraight=1.0\n";
     EXPECT_EQ(file_text(), expected);
+}
+
+// The speech voice and rate are chosen by hand in the file: read, never written by the program, and
+// a save leaves the operator's lines as they are.
+TEST_F(SettingsTest, SpeechVoiceAndRateAreReadAndLeftAsWritten)
+{
+    const struct {
+        const char* lines;
+        const char* voice;
+        int rate;
+    } cases[] = {
+        {"SpeechVoice=en-gb\nSpeechRate=180\n", "en-gb", 180},
+        {"SpeechRate=1000\n", "en-us", 140},  // beyond 80..450: the default stays
+        {"", "en-us", 140},
+    };
+    for (const auto& c : cases) {
+        reset_settings_to_defaults();
+        put(std::string("[Skyvane.General]\n") + c.lines);
+        load();
+        EXPECT_STREQ(speech_voice, c.voice) << c.lines;
+        EXPECT_EQ(speech_rate, c.rate) << c.lines;
+        create_autopilot();
+        ASSERT_TRUE(save_session_settings(ini_.c_str()));
+        destroy_autopilot();
+        const std::string text = file_text();
+        for (const std::string& line : lines_of(c.lines))
+            EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " kept in\n" << text;
+        if (!*c.lines) EXPECT_EQ(text.find("SpeechVoice"), std::string::npos) << "never written";
+    }
 }
 
 // The reading rule, key by key: what a value in the file does to the setting.

@@ -239,6 +239,26 @@ TEST(Frame, ListsTheBuiltInAircraft)
     std::filesystem::remove_all(dir);
 }
 
+// The speech voice: --voice is checked before anything starts; a voice the settings file names
+// that eSpeak NG lacks gives way to en-us with a console line, and the run goes on.
+TEST(Frame, SpeechVoiceFromTheCommandLineOrTheSettings)
+{
+    const auto dir = temp_dir("voice");
+    RunResult r = run_skyvane("--headless --fast --duration 1 --voice xx-nowhere", dir);
+    EXPECT_EQ(r.exit_code, 2) << r.output;
+    EXPECT_NE(r.output.find("Speech voice 'xx-nowhere' not found"), std::string::npos) << r.output;
+    r = run_skyvane("--headless --fast --duration 1 --voice en-gb --rate 180", dir);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    {
+        std::ofstream ini(dir / "skyvane.ini", std::ios::app);
+        ini << "[Skyvane.General]\nSpeechVoice=xx-nowhere\n";
+    }
+    r = run_skyvane("--headless --fast --duration 1", dir);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("Speech voice 'xx-nowhere' not found, using en-us."), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
 // A start in the air gives an aircraft in free flight, one telemetry row per control cycle.
 TEST(Frame, TelemetryOfAStartInTheAir)
 {

@@ -2,6 +2,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <strings.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -50,11 +52,34 @@ bool ensure_initialised(std::string& error)
     return g_sample_rate_hz > 0;
 }
 
+// The voice file of the voice whose own language (the first of its list) or name is `wanted`,
+// ignoring case: "en-gb" is the language of the voice file "gmw/en", which eSpeak NG's lookup by
+// name does not find under that language. Empty when there is none.
+std::string voice_file_for(const std::string& wanted)
+{
+    const auto same = [](const char* a, const std::string& b) { return a && strcasecmp(a, b.c_str()) == 0; };
+    const espeak_VOICE** all = espeak_ListVoices(nullptr);
+    for (std::size_t i = 0; all != nullptr && all[i] != nullptr; ++i) {
+        const espeak_VOICE* v = all[i];
+        const char* language = v->languages != nullptr && v->languages[0] != '\0' ? v->languages + 1 : nullptr;
+        if ((same(language, wanted) || same(v->name, wanted)) && v->identifier) return v->identifier;
+    }
+    return {};
+}
+
+bool set_voice(const std::string& voice)
+{
+    if (voice.empty()) return false;
+    if (espeak_SetVoiceByName(voice.c_str()) == EE_OK) return true;
+    const std::string file = voice_file_for(voice);
+    return !file.empty() && espeak_SetVoiceByName(file.c_str()) == EE_OK;
+}
+
 bool use_options(const SynthOptions& options, std::string& error)
 {
     if (options.voice != g_voice) {
         g_voice.reset();
-        if (options.voice.empty() || espeak_SetVoiceByName(options.voice.c_str()) != EE_OK) {
+        if (!set_voice(options.voice)) {
             error = "Speech voice '" + options.voice + "' not found";
             return false;
         }

@@ -193,12 +193,15 @@ TEST(Synthesizer, ListsVoices)
         EXPECT_FALSE(v.name.empty());
         EXPECT_FALSE(v.language.empty()) << v.name;
     }
-    // What the list offers, a synthesizer takes: by language or by name.
-    for (const std::string& voice : {us->language, us->name, voices.front().language}) {
-        SCOPED_TRACE(voice);
+    // What the list offers, a synthesizer takes: every voice by its language ("en-gb" lives in a
+    // voice file named otherwise), and by name.
+    for (const ps::VoiceInfo& v : voices) {
+        SCOPED_TRACE(v.language);
         std::string error;
-        EXPECT_TRUE(ps::Synthesizer::create({voice, 140}, error)) << error;
+        EXPECT_TRUE(ps::Synthesizer::create({v.language, 140}, error)) << error;
     }
+    std::string error;
+    EXPECT_TRUE(ps::Synthesizer::create({us->name, 140}, error)) << error;
 }
 
 // Text that would mean something to eSpeak NG with markup or phoneme input switched on is read
