@@ -120,7 +120,9 @@ private:
     std::filesystem::path dir_;
 };
 
-void ControlCycle(benchmark::State& state)
+// Times `step` on a settled cruise and counts the heap allocations it makes.
+template <class Step>
+void time_steps(benchmark::State& state, const char* allocs_counter, Step step)
 {
     Cruise cruise;
     if (!cruise.ready()) {
@@ -130,30 +132,19 @@ void ControlCycle(benchmark::State& state)
     const std::uint64_t before = allocations.load();
     for (auto _ : state) {
         platform::clock_tick();
-        PreStep();
+        step();
     }
-    state.counters["allocs_per_cycle"] =
+    state.counters[allocs_counter] =
         static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
     benchmark::DoNotOptimize(app->targetbank);
 }
+
+// One control cycle, the simulator standing still.
+void ControlCycle(benchmark::State& state) { time_steps(state, "allocs_per_cycle", PreStep); }
 BENCHMARK(ControlCycle)->Unit(benchmark::kMicrosecond);
 
-void TickWithSimulator(benchmark::State& state)
-{
-    Cruise cruise;
-    if (!cruise.ready()) {
-        state.SkipWithError("the simulator did not connect");
-        return;
-    }
-    const std::uint64_t before = allocations.load();
-    for (auto _ : state) {
-        platform::clock_tick();
-        PreStepTimerProc();
-    }
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
-    benchmark::DoNotOptimize(app->altitude);
-}
+// A whole tick of the timer: the cycle, the simulator's step and the dispatch of its data.
+void TickWithSimulator(benchmark::State& state) { time_steps(state, "allocs_per_tick", PreStepTimerProc); }
 BENCHMARK(TickWithSimulator)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

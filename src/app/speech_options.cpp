@@ -56,20 +56,14 @@ int say_and_exit(const FrameOptions& o, std::FILE* err)
 
 bool use_speech_options(const FrameOptions& o, std::string& error)
 {
+    // Only what was asked for on the command line is checked here: the default voice missing is
+    // the run's speech failing, not the run. The synthesizers get their options once the
+    // settings are read (apply_speech_settings).
+    if (!o.voice_given && !o.rate_given) return true;
     ps::SynthOptions so;
     so.voice = o.voice;
     so.rate_wpm = o.rate_wpm;
-    // Only what was asked for on the command line is checked here: the default voice missing is
-    // the run's speech failing, not the run.
-    if (o.voice_given || o.rate_given) {
-        if (!ps::Synthesizer::create(so, error)) return false;
-    }
-    SpeechOutputOptions out;
-    out.voice = o.voice;
-    out.rate_wpm = o.rate_wpm;
-    out.record_dir = o.record_speech;
-    set_speech_output_options(out);
-    return true;
+    return ps::Synthesizer::create(so, error) != nullptr;
 }
 
 SpeechOutputOptions apply_speech_settings(const FrameOptions& o)

@@ -13,8 +13,7 @@ int list_voices(std::FILE* out, std::FILE* err);
 // --say: speaks the text through the program's speech path (plays it, or writes --wav, with
 // --noise added) and returns the exit code: 0, or 2 with one line on `err`.
 int say_and_exit(const FrameOptions& options, std::FILE* err);
-// Whether --voice and --rate can be spoken with; `error` names an unknown voice. On success the
-// voice layer's synthesizers use them (and --record-speech).
+// Whether --voice and --rate can be spoken with; `error` names an unknown voice.
 bool use_speech_options(const FrameOptions& options, std::string& error);
 // After the settings are read: "SpeechVoice" and "SpeechRate" where the command line gave no
 // --voice or --rate. A voice eSpeak NG does not have: "Speech voice 'X' not found, using en-us."
